@@ -1,0 +1,22 @@
+#pragma once
+// The program's options.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/MarketTime.h"
+
+namespace kestrova {
+
+struct CommandLine {
+  std::optional<std::filesystem::path> runDirectory;
+  std::optional<MarketTime> clockStart;
+  bool help = false;
+  std::string error;  // set when an option is wrong
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+std::string CommandLineHelp();
+
+}  // namespace kestrova

@@ -1,0 +1,31 @@
+#pragma once
+// Where the main window's four regions go at normal size and when maximised.
+#include <optional>
+
+namespace kestrova {
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct MainLayout {
+  Rect list;
+  Rect tabs;
+  Rect panel;
+  bool conceptVisible = false;
+  bool operator==(const MainLayout&) const = default;
+};
+
+enum class WindowSizeState { Normal, Maximized, Minimized };
+
+// The design layout of the 1084x645 window.
+MainLayout NormalMainLayout();
+
+// The layout for a size change; none when minimised (nothing changes).
+std::optional<MainLayout> LayoutForSize(WindowSizeState state, int width, int height);
+
+}  // namespace kestrova

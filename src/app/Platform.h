@@ -1,0 +1,25 @@
+#pragma once
+// What the core asks of the desktop: message boxes, opening addresses and
+// files, the clipboard, and waiting without freezing the window. The Qt
+// implementation lives with the views; tests use a recorder.
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // A message box with an OK button. From a worker it blocks that worker
+  // until the user answers; once the program is closing it returns at once.
+  virtual void ShowMessage(std::string_view title, std::string_view text) = 0;
+  virtual void OpenUrl(std::string_view url) = 0;
+  virtual void OpenFile(std::string_view path) = 0;
+  virtual void SetClipboardText(std::string_view text) = 0;
+  // Waits; on the window's thread it keeps the windows responsive.
+  virtual void PumpingDelay(std::chrono::milliseconds amount) = 0;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,30 @@
+#pragma once
+// The desktop behind the core's Platform port.
+#include <QObject>
+#include <atomic>
+
+#include "app/Platform.h"
+
+namespace kestrova::ui {
+
+class QtPlatform final : public QObject, public Platform {
+  Q_OBJECT
+ public:
+  explicit QtPlatform(QObject* parent = nullptr) : QObject(parent) {}
+
+  // Once closing, message boxes asked for by workers return at once: the UI
+  // thread is about to stop answering.
+  void SetClosing() { closing_.store(true); }
+
+  void ShowMessage(std::string_view title, std::string_view text) override;
+  void OpenUrl(std::string_view url) override;
+  void OpenFile(std::string_view path) override;
+  void SetClipboardText(std::string_view text) override;
+  void PumpingDelay(std::chrono::milliseconds amount) override;
+
+ private:
+  void RunOnUi(const std::function<void()>& function);
+  std::atomic<bool> closing_{false};
+};
+
+}  // namespace kestrova::ui

@@ -1,0 +1,16 @@
+#pragma once
+// Whole-file rewrites go to a temporary file in the same folder that is then
+// renamed over the old one, so a crash never leaves half a file.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole file, or nothing when it cannot be read (or is not a regular file).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace kestrova

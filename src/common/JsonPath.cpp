@@ -1,0 +1,245 @@
+#include "common/JsonPath.h"
+
+#include "common/TextHelpers.h"
+
+namespace kestrova {
+
+using nlohmann::json;
+
+const json* ResolveJsonPath(const json& root, std::string_view path) {
+  const json* current = &root;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '.') {
+      ++i;
+      continue;
+    }
+    if (path[i] == '[') {
+      std::size_t close = path.find(']', i);
+      if (close == std::string_view::npos || !current->is_array()) {
+        return nullptr;
+      }
+      std::string_view digits = path.substr(i + 1, close - i - 1);
+      std::size_t index = 0;
+      if (digits.empty()) {
+        return nullptr;
+      }
+      for (char c : digits) {
+        if (c < '0' || c > '9') {
+          return nullptr;
+        }
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+      }
+      if (index >= current->size()) {
+        return nullptr;
+      }
+      current = &(*current)[index];
+      i = close + 1;
+      continue;
+    }
+    std::size_t end = path.find_first_of(".[", i);
+    if (end == std::string_view::npos) {
+      end = path.size();
+    }
+    std::string key(path.substr(i, end - i));
+    if (!current->is_object()) {
+      return nullptr;
+    }
+    auto it = current->find(key);
+    if (it == current->end()) {
+      return nullptr;
+    }
+    current = &*it;
+    i = end;
+  }
+  return current;
+}
+
+std::string JsonValueText(const json* value) {
+  if (value == nullptr || value->is_null()) {
+    return {};
+  }
+  if (value->is_string()) {
+    return value->get<std::string>();
+  }
+  if (value->is_boolean()) {
+    return value->get<bool>() ? "true" : "false";
+  }
+  if (value->is_number_integer()) {
+    return value->is_number_unsigned() ? std::to_string(value->get<std::uint64_t>())
+                                       : std::to_string(value->get<std::int64_t>());
+  }
+  if (value->is_number_float()) {
+    return ShortestDecimal(value->get<double>());
+  }
+  return value->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool JsonPathDoc::Parse(std::string_view text) {
+  doc_.reset();
+  json parsed = json::parse(text.begin(), text.end(), nullptr, false);
+  if (parsed.is_discarded()) {
+    return false;
+  }
+  doc_ = std::move(parsed);
+  return true;
+}
+
+std::string JsonPathDoc::ValueText(std::string_view path) const {
+  return doc_ ? JsonValueText(ResolveJsonPath(*doc_, path)) : std::string();
+}
+
+std::size_t JsonPathDoc::Count(std::string_view path) const {
+  if (!doc_) {
+    return 0;
+  }
+  const json* value = ResolveJsonPath(*doc_, path);
+  return value != nullptr && value->is_array() ? value->size() : 0;
+}
+
+std::string JsonPathDoc::JsonText(std::string_view path) const {
+  if (!doc_) {
+    return {};
+  }
+  const json* value = ResolveJsonPath(*doc_, path);
+  return value == nullptr ? std::string() : value->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool JsonNode::Parse(std::string_view text) {
+  value_.reset();
+  json parsed = json::parse(text.begin(), text.end(), nullptr, false);
+  if (parsed.is_discarded()) {
+    return false;
+  }
+  value_ = std::move(parsed);
+  return true;
+}
+
+JsonNode JsonNode::Member(std::string_view key) const {
+  if (!value_ || !value_->is_object()) {
+    return {};
+  }
+  auto it = value_->find(std::string(key));
+  return it == value_->end() ? JsonNode() : JsonNode(*it);
+}
+
+JsonNode JsonNode::Element(std::size_t index) const {
+  if (!value_ || !value_->is_array() || index >= value_->size()) {
+    return {};
+  }
+  return JsonNode((*value_)[index]);
+}
+
+JsonNode JsonNode::AtPath(std::string_view path) const {
+  if (!value_) {
+    return {};
+  }
+  const json* found = ResolveJsonPath(*value_, path);
+  return found == nullptr ? JsonNode() : JsonNode(*found);
+}
+
+std::size_t JsonNode::Size() const {
+  if (!value_ || !(value_->is_array() || value_->is_object())) {
+    return 0;
+  }
+  return value_->size();
+}
+
+std::string JsonNode::Keys() const {
+  std::string keys;
+  if (!value_ || !value_->is_object()) {
+    return keys;
+  }
+  for (auto it = value_->begin(); it != value_->end(); ++it) {
+    if (!keys.empty()) {
+      keys += "\r\n";
+    }
+    keys += it.key();
+  }
+  return keys;
+}
+
+std::string JsonNode::Text() const {
+  if (!value_) {
+    return {};
+  }
+  if (value_->is_object() && value_->empty()) {
+    return {};
+  }
+  if (value_->is_number_float()) {
+    return ShortestDecimal(value_->get<double>());
+  }
+  std::string text = value_->is_string() ? value_->get<std::string>()
+                                         : value_->dump(-1, ' ', false, json::error_handler_t::replace);
+  if (value_->is_string()) {
+    return ReplaceAll(text, "\"", "");
+  }
+  if (text.find('{') == std::string::npos) {
+    text = ReplaceAll(std::move(text), "\"", "");
+  }
+  return text;
+}
+
+long long JsonNode::AsInt() const {
+  return static_cast<long long>(LeadingNumber(Text()));
+}
+
+double JsonNode::AsNumber() const {
+  return LeadingNumber(Text());
+}
+
+bool JsonNode::AsBool() const {
+  std::string text = Text();
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text == "true" || text == "1";
+}
+
+bool JsonNode::IsNullOrEmpty() const {
+  if (!value_ || value_->is_null()) {
+    return true;
+  }
+  std::string text = Text();
+  return text.empty() || text == "null";
+}
+
+json& JsonNode::EnsureObject() {
+  if (!value_ || !value_->is_object()) {
+    value_ = json::object();
+  }
+  return *value_;
+}
+
+void JsonNode::SetString(std::string_view key, std::string_view value) {
+  EnsureObject()[std::string(key)] = std::string(value);
+}
+void JsonNode::SetInt(std::string_view key, long long value) {
+  EnsureObject()[std::string(key)] = value;
+}
+void JsonNode::SetDouble(std::string_view key, double value) {
+  EnsureObject()[std::string(key)] = value;
+}
+void JsonNode::SetBool(std::string_view key, bool value) {
+  EnsureObject()[std::string(key)] = value;
+}
+void JsonNode::SetNull(std::string_view key) {
+  EnsureObject()[std::string(key)] = nullptr;
+}
+
+void JsonNode::Add(const JsonNode& element) {
+  if (!value_ || !value_->is_array()) {
+    value_ = json::array();
+  }
+  value_->push_back(element.value_ ? *element.value_ : json());
+}
+
+void JsonNode::Remove(std::string_view key) {
+  if (value_ && value_->is_object()) {
+    value_->erase(std::string(key));
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,79 @@
+#pragma once
+// Reading JSON answers by path text: "data.list[3].art_code", "[20].value" on a
+// root array, "" for the root. Parsing is nlohmann-json's; the path rules and
+// the text forms callers rely on are ours.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// The value at `path`, or nullptr when a member is absent, an index is past
+// the end or a step does not fit the value's type.
+const nlohmann::json* ResolveJsonPath(const nlohmann::json& root, std::string_view path);
+
+// A scalar's text: strings without quotes, numbers as shortest decimal text,
+// "true"/"false"; null and absent read as empty; arrays and objects as compact
+// JSON.
+std::string JsonValueText(const nlohmann::json* value);
+
+class JsonPathDoc {
+ public:
+  // Replaces the document; false (and an empty document) when the text is not
+  // JSON.
+  bool Parse(std::string_view text);
+  bool HasValue() const { return doc_.has_value(); }
+
+  std::string ValueText(std::string_view path) const;
+  // Length of the array at path; 0 when it is not an array.
+  std::size_t Count(std::string_view path) const;
+  // Compact JSON of the value at path; empty when absent.
+  std::string JsonText(std::string_view path) const;
+
+  const nlohmann::json* Root() const { return doc_ ? &*doc_ : nullptr; }
+
+ private:
+  std::optional<nlohmann::json> doc_;
+};
+
+// A JSON value used by handle: empty, parsed, or taken from another node.
+class JsonNode {
+ public:
+  JsonNode() = default;
+  explicit JsonNode(nlohmann::json value) : value_(std::move(value)) {}
+
+  bool Parse(std::string_view text);
+  JsonNode Member(std::string_view key) const;
+  JsonNode Element(std::size_t index) const;
+  JsonNode AtPath(std::string_view path) const;
+
+  std::size_t Size() const;
+  // Member names joined by CRLF.
+  std::string Keys() const;
+  // JSON text, except that an empty object gives "" and a text holding no "{"
+  // has every double quote removed (so a string reads without quotes).
+  std::string Text() const;
+  long long AsInt() const;
+  double AsNumber() const;
+  bool AsBool() const;
+  bool IsNullOrEmpty() const;
+
+  void SetString(std::string_view key, std::string_view value);
+  void SetInt(std::string_view key, long long value);
+  void SetDouble(std::string_view key, double value);
+  void SetBool(std::string_view key, bool value);
+  void SetNull(std::string_view key);
+  void Add(const JsonNode& element);
+  void Remove(std::string_view key);
+  void Clear() { value_.reset(); }
+
+  const std::optional<nlohmann::json>& Value() const { return value_; }
+
+ private:
+  nlohmann::json& EnsureObject();
+  std::optional<nlohmann::json> value_;
+};
+
+}  // namespace kestrova

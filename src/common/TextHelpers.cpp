@@ -1,0 +1,160 @@
+#include "common/TextHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace kestrova {
+namespace {
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+int FindText(std::string_view text, std::string_view part, int start, bool ignoreCase) {
+  if (text.empty() || part.empty()) {
+    return -1;
+  }
+  std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) {
+    return -1;
+  }
+  if (!ignoreCase) {
+    std::size_t pos = text.find(part, from);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos + 1);
+  }
+  auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), part.begin(), part.end(),
+                        [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+  return it == text.end() ? -1 : static_cast<int>(it - text.begin() + 1);
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) {
+    return text;
+  }
+  std::size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+std::string ReplacePairs(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> pairs) {
+  for (const auto& [from, to] : pairs) {
+    text = ReplaceAll(std::move(text), from, to);
+  }
+  return text;
+}
+
+std::vector<std::string> SplitNonEmpty(std::string_view text, std::string_view separator) {
+  std::vector<std::string> members;
+  if (separator.empty()) {
+    if (!text.empty()) {
+      members.emplace_back(text);
+    }
+    return members;
+  }
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find(separator, begin);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    if (end > begin) {
+      members.emplace_back(text.substr(begin, end - begin));
+    }
+    begin = end + separator.size();
+  }
+  return members;
+}
+
+std::string QuoteSecId(std::string_view stockCode) {
+  bool shenzhen = !stockCode.empty() && (stockCode[0] == '0' || stockCode[0] == '3' || stockCode[0] == '9');
+  return (shenzhen ? "0." : "1.") + std::string(stockCode);
+}
+
+std::string ShortestDecimal(double value) {
+  if (!std::isfinite(value)) {
+    return "0";
+  }
+  if (value == 0) {
+    return "0";  // also for -0
+  }
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  // to_chars writes "1e-07"; the exponent reads better without padding.
+  std::size_t e = text.find('e');
+  if (e != std::string::npos) {
+    std::size_t digits = e + 1;
+    if (digits < text.size() && (text[digits] == '-' || text[digits] == '+')) {
+      if (text[digits] == '+') {
+        text.erase(digits, 1);
+      } else {
+        ++digits;
+      }
+    }
+    while (digits + 1 < text.size() && text[digits] == '0') {
+      text.erase(digits, 1);
+    }
+  }
+  return text;
+}
+
+double LeadingNumber(std::string_view text) {
+  std::string trimmed = TrimCopy(text);
+  std::size_t i = 0;
+  if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-')) {
+    ++i;
+  }
+  bool digits = false;
+  bool dot = false;
+  bool exponent = false;
+  for (; i < trimmed.size(); ++i) {
+    char c = trimmed[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !dot && !exponent) {
+      dot = true;
+    } else if ((c == 'e' || c == 'E') && digits && !exponent && i + 1 < trimmed.size() &&
+               (std::isdigit(static_cast<unsigned char>(trimmed[i + 1])) ||
+                ((trimmed[i + 1] == '-' || trimmed[i + 1] == '+') && i + 2 < trimmed.size() &&
+                 std::isdigit(static_cast<unsigned char>(trimmed[i + 2]))))) {
+      exponent = true;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (!digits) {
+    return 0;
+  }
+  double value = std::strtod(trimmed.substr(0, i).c_str(), nullptr);
+  return std::isfinite(value) ? value : 0;
+}
+
+double RoundTo(double value, int decimals) {
+  double scale = std::pow(10.0, decimals);
+  // A tiny nudge keeps 1.005 (stored as 1.00499...) rounding the way a reader
+  // of the decimal text expects.
+  double scaled = value * scale;
+  double rounded = std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9));
+  return rounded / scale;
+}
+
+std::string TrimCopy(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  std::size_t last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace kestrova

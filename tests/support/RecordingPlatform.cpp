@@ -1,0 +1,50 @@
+#include "support/RecordingPlatform.h"
+
+namespace kestrova::test {
+
+void RecordingPlatform::ShowMessage(std::string_view title, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back({std::string(title), std::string(text)});
+}
+
+void RecordingPlatform::OpenUrl(std::string_view url) {
+  std::lock_guard lock(mutex_);
+  opened_.emplace_back(url);
+}
+
+void RecordingPlatform::OpenFile(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  opened_.emplace_back(path);
+}
+
+void RecordingPlatform::SetClipboardText(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  clipboard_ = std::string(text);
+}
+
+void RecordingPlatform::PumpingDelay(std::chrono::milliseconds amount) {
+  std::lock_guard lock(mutex_);
+  waited_ += amount;
+}
+
+std::vector<RecordingPlatform::Message> RecordingPlatform::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::vector<std::string> RecordingPlatform::Opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+std::string RecordingPlatform::Clipboard() const {
+  std::lock_guard lock(mutex_);
+  return clipboard_;
+}
+
+std::chrono::milliseconds RecordingPlatform::Waited() const {
+  std::lock_guard lock(mutex_);
+  return waited_;
+}
+
+}  // namespace kestrova::test

@@ -1,0 +1,38 @@
+#pragma once
+// A Platform that remembers what the core asked of the desktop and answers
+// message boxes at once.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/Platform.h"
+
+namespace kestrova::test {
+
+class RecordingPlatform final : public Platform {
+ public:
+  struct Message {
+    std::string title;
+    std::string text;
+  };
+
+  void ShowMessage(std::string_view title, std::string_view text) override;
+  void OpenUrl(std::string_view url) override;
+  void OpenFile(std::string_view path) override;
+  void SetClipboardText(std::string_view text) override;
+  void PumpingDelay(std::chrono::milliseconds amount) override;
+
+  std::vector<Message> Messages() const;
+  std::vector<std::string> Opened() const;
+  std::string Clipboard() const;
+  std::chrono::milliseconds Waited() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
+  std::vector<std::string> opened_;
+  std::string clipboard_;
+  std::chrono::milliseconds waited_{0};
+};
+
+}  // namespace kestrova::test
