@@ -1,0 +1,126 @@
+// The main window under the offscreen platform: it opens, shows the list's
+// titles and hidden columns, and its controls follow the main form both ways.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "app/MainFormControls.h"
+#include "app/MainWindowLife.h"
+#include "app/Shell.h"
+#include "app/Workers.h"
+#include "app/ui/FormBinder.h"
+#include "app/ui/MainWindow.h"
+#include "common/Clock.h"
+#include "stlist/StList.h"
+#include "support/RecordingPlatform.h"
+#include "support/TempDir.h"
+
+namespace kestrova {
+namespace {
+
+using ui::ToQ;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest()
+      : shell(clock, {}), services{clock, platform, workers, shell, dir.Path()}, life(services, form, dir.Path() / "k") {
+    mainform::AddMainFormControls(form);
+  }
+  template <typename W>
+  W* Find(QWidget& window, std::string_view name) {
+    return window.findChild<W*>(ToQ(name));
+  }
+
+  test::TempDir dir;
+  FakeClock clock{MakeMarketTime(2026, 12, 14, 10, 0, 0)};
+  test::RecordingPlatform platform;
+  Workers workers;
+  Shell shell;
+  Services services;
+  Form form;
+  StList list;
+  MainWindowLife life;
+};
+
+TEST_F(MainWindowTest, OpensWithListTitlesPagesAndBoundControls) {
+  ui::MainWindow window(services, form, list, life);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.windowTitle(), ToQ("KestrovaV4.1 <AI版>  "));
+
+  QTableView* view = Find<QTableView>(window, mainform::kStList);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->model()->columnCount(), 27);
+  EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), ToQ("股票代码"));
+  EXPECT_TRUE(view->isColumnHidden(7));
+  EXPECT_TRUE(view->isColumnHidden(12));
+  EXPECT_TRUE(view->isColumnHidden(16));
+  EXPECT_EQ(view->columnWidth(10), 300);
+
+  auto* tabs = Find<QTabWidget>(window, mainform::kTabControl);
+  ASSERT_NE(tabs, nullptr);
+  QStringList pages;
+  for (int i = 0; i < tabs->count(); ++i) {
+    pages << tabs->tabText(i);
+  }
+  EXPECT_EQ(pages, (QStringList{ToQ("功能"), ToQ("重整监控"), ToQ("设置"), ToQ("过滤")}));
+  EXPECT_EQ(tabs->currentIndex(), 0);
+
+  // Model to widget, from a worker thread.
+  std::thread worker([&] {
+    form.SetChecked(mainform::kFilterStCheck, true);
+    form.SetText(mainform::kWebhookEdit, "https://open.feishu.cn/hook");
+    list.AppendRow([] {
+      StRow row;
+      row.cells[kColCode] = "000001";
+      row.cells[kColName] = "*ST甲";
+      return row;
+    }());
+    shell.AppendLog("worker says hi");
+  });
+  worker.join();
+  auto* filter = Find<QCheckBox>(window, mainform::kFilterStCheck);
+  auto* webhook = Find<QLineEdit>(window, mainform::kWebhookEdit);
+  auto* log = Find<QPlainTextEdit>(window, mainform::kLogBox);
+  ASSERT_TRUE(filter && webhook && log);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return filter->isChecked() && view->model()->rowCount() == 1; }));
+  EXPECT_EQ(webhook->text(), ToQ("https://open.feishu.cn/hook"));
+  EXPECT_TRUE(log->toPlainText().contains("worker says hi"));
+
+  // Widget to model, as a user would.
+  tabs->setCurrentIndex(2);
+  auto* lineTwo = Find<QRadioButton>(window, mainform::kLineTwoRadio);
+  ASSERT_NE(lineTwo, nullptr);
+  QTest::mouseClick(lineTwo, Qt::LeftButton);
+  EXPECT_TRUE(form.Checked(mainform::kLineTwoRadio));
+  QTest::mouseClick(lineTwo, Qt::LeftButton);
+  EXPECT_TRUE(form.Checked(mainform::kLineTwoRadio)) << "a second click keeps a radio button checked";
+  webhook->setFocus();
+  webhook->clear();
+  QTest::keyClicks(webhook, "https://open.feishu.cn/new");
+  EXPECT_EQ(form.Text(mainform::kWebhookEdit), "https://open.feishu.cn/new");
+
+  // The clear button empties the log.
+  tabs->setCurrentIndex(0);
+  QTest::mouseClick(Find<QPushButton>(window, mainform::kClearLogButton), Qt::LeftButton);
+  EXPECT_EQ(shell.LogText(), "");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().isEmpty(); }));
+}
+
+}  // namespace
+}  // namespace kestrova
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
