@@ -116,6 +116,37 @@ TEST_F(MainWindowTest, OpensWithListTitlesPagesAndBoundControls) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().isEmpty(); }));
 }
 
+TEST_F(MainWindowTest, SettingTypedInTheWindowIsThereAfterRestart) {
+  std::filesystem::create_directories(dir.Path() / "data");
+  ASSERT_TRUE(life.OnCreated());
+  {
+    ui::MainWindow window(services, form, list, life);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Find<QTabWidget>(window, mainform::kTabControl)->setCurrentIndex(3);
+    auto* blacklist = Find<QPlainTextEdit>(window, mainform::kBlacklistEdit);
+    blacklist->setFocus();
+    // Typed text arrives as an insertion, as an input method delivers it.
+    blacklist->insertPlainText(ToQ("|*ST\"甲\""));
+    QTest::keyClick(blacklist, Qt::Key_Return);
+    blacklist->insertPlainText(ToQ("|ST乙"));
+    QTest::mouseClick(Find<QCheckBox>(window, mainform::kFilterBlacklistCheck), Qt::LeftButton);
+    window.close();
+    life.OnDestroy();
+  }
+
+  Form again;
+  mainform::AddMainFormControls(again);
+  MainWindowLife secondLife(services, again, dir.Path() / "k");
+  ASSERT_TRUE(secondLife.OnCreated());
+  ui::MainWindow window(services, again, list, secondLife);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(Find<QPlainTextEdit>(window, mainform::kBlacklistEdit)->toPlainText(), ToQ("|*ST\"甲\"\n|ST乙"));
+  EXPECT_TRUE(Find<QCheckBox>(window, mainform::kFilterBlacklistCheck)->isChecked());
+  secondLife.OnDestroy();
+}
+
 }  // namespace
 }  // namespace kestrova
 
