@@ -38,9 +38,14 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
     out.append(replacement);
     std::size_t step = badInputStep;
     if (errno == EILSEQ && badInputStep == 0) {
-      // Skip one whole UTF-8 character that GBK cannot hold.
+      // Skip the offending UTF-8 character: its lead byte and the
+      // continuation bytes that really follow it, no more.
       unsigned char lead = static_cast<unsigned char>(*inPtr);
-      step = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      std::size_t expected = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      step = 1;
+      while (step < expected && step < inLeft && (static_cast<unsigned char>(inPtr[step]) & 0xC0) == 0x80) {
+        ++step;
+      }
     }
     if (step == 0 || step > inLeft) {
       step = errno == EINVAL ? inLeft : 1;
@@ -61,6 +66,43 @@ std::string GbkToUtf8(std::string_view gbk) {
 
 std::string Utf8ToGbk(std::string_view utf8) {
   return Convert(utf8, "CP936", "UTF-8", "?", 0);
+}
+
+std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
+  std::string name;
+  for (char c : charset) {
+    name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  if (name == "UTF-8" || name == "UTF8") {
+    return std::string(bytes);
+  }
+  if (name.empty() || name == "GBK" || name == "GB2312" || name == "CP936" || name == "X-GBK") {
+    return GbkToUtf8(bytes);
+  }
+  iconv_t probe = iconv_open("UTF-8", name.c_str());
+  if (probe == reinterpret_cast<iconv_t>(-1)) {
+    return GbkToUtf8(bytes);
+  }
+  iconv_close(probe);
+  return Convert(bytes, "UTF-8", name.c_str(), "\xEF\xBF\xBD", 1);
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > bytes.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
 }
 
 std::size_t GbkByteLength(std::string_view utf8) {

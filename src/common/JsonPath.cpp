@@ -4,7 +4,7 @@
 
 namespace kestrova {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 const json* ResolveJsonPath(const json& root, std::string_view path) {
   const json* current = &root;

@@ -12,12 +12,12 @@ namespace kestrova {
 
 // The value at `path`, or nullptr when a member is absent, an index is past
 // the end or a step does not fit the value's type.
-const nlohmann::json* ResolveJsonPath(const nlohmann::json& root, std::string_view path);
+const nlohmann::ordered_json* ResolveJsonPath(const nlohmann::ordered_json& root, std::string_view path);
 
 // A scalar's text: strings without quotes, numbers as shortest decimal text,
 // "true"/"false"; null and absent read as empty; arrays and objects as compact
 // JSON.
-std::string JsonValueText(const nlohmann::json* value);
+std::string JsonValueText(const nlohmann::ordered_json* value);
 
 class JsonPathDoc {
  public:
@@ -32,17 +32,17 @@ class JsonPathDoc {
   // Compact JSON of the value at path; empty when absent.
   std::string JsonText(std::string_view path) const;
 
-  const nlohmann::json* Root() const { return doc_ ? &*doc_ : nullptr; }
+  const nlohmann::ordered_json* Root() const { return doc_ ? &*doc_ : nullptr; }
 
  private:
-  std::optional<nlohmann::json> doc_;
+  std::optional<nlohmann::ordered_json> doc_;
 };
 
 // A JSON value used by handle: empty, parsed, or taken from another node.
 class JsonNode {
  public:
   JsonNode() = default;
-  explicit JsonNode(nlohmann::json value) : value_(std::move(value)) {}
+  explicit JsonNode(nlohmann::ordered_json value) : value_(std::move(value)) {}
 
   bool Parse(std::string_view text);
   JsonNode Member(std::string_view key) const;
@@ -69,11 +69,11 @@ class JsonNode {
   void Remove(std::string_view key);
   void Clear() { value_.reset(); }
 
-  const std::optional<nlohmann::json>& Value() const { return value_; }
+  const std::optional<nlohmann::ordered_json>& Value() const { return value_; }
 
  private:
-  nlohmann::json& EnsureObject();
-  std::optional<nlohmann::json> value_;
+  nlohmann::ordered_json& EnsureObject();
+  std::optional<nlohmann::ordered_json> value_;
 };
 
 }  // namespace kestrova

@@ -40,7 +40,6 @@ ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
     text = GbkToUtf8(bytes);
   }
   ProfileFile profile;
-  profile.sections_.push_back(Section{});
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t end = text.find('\n', begin);
@@ -117,6 +116,9 @@ void ProfileFile::Set(std::string_view section, std::string_view key, std::strin
   entry.isEntry = true;
   for (Line& line : target->lines) {
     if (line.isEntry && SameNameIgnoringCase(line.key, key)) {
+      // The key keeps the spelling the file already has.
+      entry.key = line.key;
+      entry.text = entry.key + "=" + entry.value;
       line = std::move(entry);
       return;
     }

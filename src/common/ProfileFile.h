@@ -16,6 +16,8 @@ namespace kestrova {
 
 class ProfileFile {
  public:
+  ProfileFile() : sections_(1) {}
+
   // Parses GBK bytes (a UTF-8 file with a byte-order mark is also accepted).
   static ProfileFile FromBytes(std::string_view bytes);
   // A missing or unreadable file gives an empty profile.
@@ -45,7 +47,7 @@ class ProfileFile {
   const Section* FindSection(std::string_view name) const;
   Section* FindSection(std::string_view name);
 
-  std::vector<Section> sections_;
+  std::vector<Section> sections_;  // [0]: lines before the first header
 };
 
 }  // namespace kestrova

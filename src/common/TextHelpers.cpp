@@ -85,10 +85,15 @@ std::string ShortestDecimal(double value) {
   if (value == 0) {
     return "0";  // also for -0
   }
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Plain decimals where people read them (as JavaScript prints numbers):
+  // 12000000 stays "12000000"; only the very small and very large get an
+  // exponent, "1e-7" and "1e21".
+  double magnitude = std::fabs(value);
+  bool plain = magnitude >= 1e-6 && magnitude < 1e21;
+  char buffer[400];
+  auto [end, ec] = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                         : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   std::string text(buffer, ec == std::errc() ? end : buffer);
-  // to_chars writes "1e-07"; the exponent reads better without padding.
   std::size_t e = text.find('e');
   if (e != std::string::npos) {
     std::size_t digits = e + 1;

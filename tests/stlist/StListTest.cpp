@@ -84,7 +84,7 @@ TEST(StListTest, ConcurrentWritersAndSortNeverMixRows) {
   StList list;
   std::vector<StRow> rows;
   for (int i = 0; i < kStocks; ++i) {
-    char code[8];
+    char code[16];
     std::snprintf(code, sizeof code, "%06d", i);
     rows.push_back(MakeRow(code, "name" + std::to_string(i), "0"));
   }
@@ -103,7 +103,7 @@ TEST(StListTest, ConcurrentWritersAndSortNeverMixRows) {
     writers.emplace_back([&, w] {
       for (int round = 0; round < 200; ++round) {
         for (int i = w; i < kStocks; i += 3) {
-          char code[8];
+          char code[16];
           std::snprintf(code, sizeof code, "%06d", i);
           list.EditRowByCode(code, [&](StList::RowEditor& row) {
             row.Write(kColPrice, std::to_string(i * 1000 + round));

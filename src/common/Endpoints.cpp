@@ -1,0 +1,79 @@
+#include "common/Endpoints.h"
+
+#include "common/ProfileFile.h"
+#include "common/TextHelpers.h"
+
+namespace kestrova {
+
+namespace {
+
+void ReadText(const ProfileFile& file, const char* section, const char* key, std::string& target) {
+  if (auto value = file.Get(section, key); value && !value->empty()) {
+    target = *value;
+  }
+}
+
+void ReadPort(const ProfileFile& file, const char* key, int& target) {
+  if (auto value = file.Get("endpoints", key); value && !value->empty()) {
+    double port = LeadingNumber(*value);
+    if (port >= 1 && port <= 65535) {
+      target = static_cast<int>(port);
+    }
+  }
+}
+
+std::string WithoutTrailingSlash(std::string base) {
+  while (base.ends_with('/')) {
+    base.pop_back();
+  }
+  return base;
+}
+
+}  // namespace
+
+Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
+  Endpoints e;
+  ProfileFile file = ProfileFile::Load(fileName);
+  ReadText(file, "endpoints", "server_address", e.serverAddress);
+  ReadPort(file, "api_port", e.apiPort);
+  ReadPort(file, "display_port", e.displayPort);
+  ReadText(file, "endpoints", "line2_host", e.line2Host);
+  ReadText(file, "endpoints", "line3_host", e.line3Host);
+  e.fullListUrl = "http://" + e.serverAddress + ":" + std::to_string(e.apiPort) + "/api/stlist.php?api_key=";
+  e.publicDataBase = e.LineOneApiBase();
+  ReadText(file, "endpoints", "full_list_url", e.fullListUrl);
+  struct Base {
+    const char* key;
+    std::string* target;
+  };
+  for (const Base& base : {Base{"public_data_base", &e.publicDataBase},
+                           Base{"announcement_list_base", &e.announcementListBase},
+                           Base{"news_list_base", &e.newsListBase},
+                           Base{"datacenter_base", &e.dataCenterBase},
+                           Base{"datacenter_web_base", &e.dataCenterWebBase},
+                           Base{"company_info_base", &e.companyInfoBase},
+                           Base{"quote_base", &e.quoteBase},
+                           Base{"history_base", &e.historyBase},
+                           Base{"kline_picture_base", &e.klinePictureBase},
+                           Base{"pdf_base", &e.pdfBase},
+                           Base{"finance_news_base", &e.financeNewsBase},
+                           Base{"feishu_base", &e.feishuBase},
+                           Base{"lark_base", &e.larkBase},
+                           Base{"court_base", &e.courtBase}}) {
+    ReadText(file, "endpoints", base.key, *base.target);
+    *base.target = WithoutTrailingSlash(*base.target);
+  }
+  ReadText(file, "account", "salt", e.salt);
+  ReadText(file, "account", "account", e.account);
+  return e;
+}
+
+std::string Endpoints::LineOneApiBase() const {
+  return "http://" + serverAddress + ":" + std::to_string(apiPort);
+}
+
+std::string Endpoints::LineOneDisplayBase() const {
+  return displayPort == 80 ? "http://" + serverAddress : "http://" + serverAddress + ":" + std::to_string(displayPort);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,82 @@
+#pragma once
+// The three request operations every network call goes through. They take the
+// same request and differ in the headers they add, their time-outs and how
+// they report failure; which one a call site uses is fixed, because it decides
+// what the peer sees. One libcurl engine is under all three. TLS peers are
+// verified against the system's certificate store.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+enum class HttpMethod { Get = 0, Post = 1, Head = 2, Put = 3, Options = 4, Delete = 5, Trace = 6, Connect = 7 };
+
+struct FetchRequest {
+  std::string url;
+  HttpMethod method = HttpMethod::Get;
+  std::string body;     // sent as its bytes
+  std::string cookies;  // "a=1; b=2", with or without a leading "Cookie:"
+  std::string headers;  // extra header lines separated by CRLF
+  bool noRedirect = false;
+  // Seconds; 0 means the operation's default (RequestObjectFetch also takes
+  // -1 for the system's own bounds).
+  int timeoutSeconds = 0;
+  bool mergeCookies = true;
+  bool completeHeaders = true;
+  bool tidyHeaderNames = true;
+};
+
+struct FetchResult {
+  std::string body;        // bytes; for WinHttpFetch the text decoded to UTF-8
+  std::string rawBody;     // WinHttpFetch: the bytes as received
+  std::string headers;     // raw response header block(s)
+  std::string cookiesOut;  // "name=value; ..." from Set-Cookie (merged when asked)
+  int status = 0;          // HTTP status number, 0 when no answer
+  std::string statusText;  // WinHttpFetch: "200 OK" or an error text ("711 发送请求失败!")
+  std::string location;    // value of a Location header
+  bool ok = false;         // a complete answer arrived
+};
+
+struct FetchLimits {
+  std::size_t maxBodyBytes = 32u << 20;  // an answer beyond this is cut and fails
+  // InetFetch has no time-out of its own on Windows; a dead peer must still
+  // not hold a worker for ever.
+  std::chrono::milliseconds inetTimeout{60000};
+  std::string caBundle;  // extra CA file (tests); empty = system store only
+};
+
+class WebFetch {
+ public:
+  explicit WebFetch(FetchLimits limits = {});
+
+  FetchResult InetFetch(const FetchRequest& request) const;
+  FetchResult RequestObjectFetch(const FetchRequest& request) const;
+  FetchResult WinHttpFetch(const FetchRequest& request) const;
+
+  const FetchLimits& Limits() const { return limits_; }
+
+ private:
+  FetchLimits limits_;
+};
+
+// Header-name tidying: the first letter of each "-"-separated word of a name
+// is upper-cased; lines without a colon are dropped.
+std::string TidyHeaderNames(std::string_view headers);
+// True when a header line of that name (any case) is present.
+bool HasHeader(std::string_view headers, std::string_view name);
+// Appends "name: value" unless a header of that name is present.
+void CompleteHeader(std::string& headers, std::string_view name, std::string_view value);
+
+// "name=value" pairs of every Set-Cookie line that holds a ";".
+std::string CookiesFromResponse(std::string_view responseHeaders);
+// New cookies first, then the request's pairs whose names the response did not
+// set; "=deleted" pairs and duplicates dropped.
+std::string MergeCookies(std::string_view responseCookies, std::string_view requestCookies);
+
+// Per-cent encoding; `asUtf8` false encodes the GBK bytes of the text. A space
+// becomes "+". In keep-safe mode letters, digits and ' ( ) * - . _ stay.
+std::string UrlEncode(std::string_view text, bool asUtf8, bool keepSafe);
+
+}  // namespace kestrova
