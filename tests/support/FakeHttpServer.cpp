@@ -1,0 +1,227 @@
+#include "support/FakeHttpServer.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kestrova::test {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string DecodeComponent(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> SplitQuery(const std::string& raw) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t begin = 0;
+  while (begin < raw.size()) {
+    std::size_t end = raw.find('&', begin);
+    if (end == std::string::npos) {
+      end = raw.size();
+    }
+    std::string pair = raw.substr(begin, end - begin);
+    std::size_t eq = pair.find('=');
+    pairs.emplace_back(DecodeComponent(pair.substr(0, eq)),
+                       eq == std::string::npos ? "" : DecodeComponent(pair.substr(eq + 1)));
+    begin = end + 1;
+  }
+  return pairs;
+}
+
+// A self-signed certificate for 127.0.0.1, written to two temporary files.
+void MakeCertificate(const std::string& certificateFile, const std::string& keyFile) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+  X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+  X509_set_pubkey(certificate, key);
+  X509_NAME* name = X509_get_subject_name(certificate);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(certificate, name);
+  X509_sign(certificate, key, EVP_sha256());
+  FILE* out = std::fopen(certificateFile.c_str(), "w");
+  PEM_write_X509(out, certificate);
+  std::fclose(out);
+  out = std::fopen(keyFile.c_str(), "w");
+  PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(out);
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (SameName(key, name)) {
+      return value;
+    }
+  }
+  return {};
+}
+
+bool RecordedRequest::HasHeader(std::string_view name) const {
+  for (const auto& header : headers) {
+    if (SameName(header.first, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
+  if (tls_) {
+    std::string stem = (std::filesystem::temp_directory_path() / ("kestrova-fake-" + std::to_string(::getpid()) + "-" +
+                                                                   std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+                           .string();
+    certificateFile_ = stem + ".crt";
+    keyFile_ = stem + ".key";
+    MakeCertificate(certificateFile_, keyFile_);
+    server_ = std::make_unique<httplib::SSLServer>(certificateFile_.c_str(), keyFile_.c_str());
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  auto route = [this](const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest recorded;
+    recorded.method = req.method;
+    recorded.path = req.path;
+    std::size_t question = req.target.find('?');
+    recorded.rawQuery = question == std::string::npos ? "" : req.target.substr(question + 1);
+    recorded.query = SplitQuery(recorded.rawQuery);
+    for (const auto& [key, value] : req.headers) {
+      if (key != "REMOTE_ADDR" && key != "REMOTE_PORT" && key != "LOCAL_ADDR" && key != "LOCAL_PORT") {
+        recorded.headers.emplace_back(key, value);
+      }
+    }
+    recorded.body = req.body;
+    ScriptedAnswer answer = Respond(recorded);
+    if (answer.delay.count() > 0) {
+      std::unique_lock lock(mutex_);
+      stopping_.wait_for(lock, answer.delay, [this] { return stop_; });
+    }
+    res.status = answer.status;
+    for (const auto& [key, value] : answer.headers) {
+      res.set_header(key, value);
+    }
+    if (answer.cut) {
+      std::size_t promised = answer.body.size() + 1000;
+      auto body = std::make_shared<std::string>(answer.body);
+      res.set_content_provider(promised, answer.contentType,
+                               [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset < body->size()) {
+                                   sink.write(body->data() + offset, body->size() - offset);
+                                   return true;
+                                 }
+                                 return false;  // drops the connection short of the promised length
+                               });
+      return;
+    }
+    res.set_content(answer.body, answer.contentType);
+  };
+  for (const char* pattern : {".*"}) {
+    server_->Get(pattern, route);
+    server_->Post(pattern, route);
+    server_->Put(pattern, route);
+    server_->Delete(pattern, route);
+    server_->Options(pattern, route);
+  }
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  server_->wait_until_ready();
+}
+
+FakeHttpServer::~FakeHttpServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stopping_.notify_all();
+  server_->stop();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  if (tls_) {
+    std::remove(certificateFile_.c_str());
+    std::remove(keyFile_.c_str());
+  }
+}
+
+void FakeHttpServer::Answer(const std::string& method, const std::string& path, ScriptedAnswer answer) {
+  Answer(method, path, [answer](const RecordedRequest&) { return answer; });
+}
+
+void FakeHttpServer::Answer(const std::string& method, const std::string& path, Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[{method, path}] = std::move(handler);
+}
+
+ScriptedAnswer FakeHttpServer::Respond(const RecordedRequest& request) {
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    auto found = handlers_.find({request.method, request.path});
+    if (found != handlers_.end()) {
+      handler = found->second;
+    }
+  }
+  if (!handler) {
+    ScriptedAnswer missing;
+    missing.status = 404;
+    missing.body = "not scripted";
+    return missing;
+  }
+  return handler(request);
+}
+
+std::string FakeHttpServer::BaseUrl() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<RecordedRequest> FakeHttpServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<RecordedRequest> FakeHttpServer::RequestsTo(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedRequest> matching;
+  for (const RecordedRequest& r : requests_) {
+    if (r.path == path) {
+      matching.push_back(r);
+    }
+  }
+  return matching;
+}
+
+}  // namespace kestrova::test

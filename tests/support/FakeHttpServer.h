@@ -1,0 +1,80 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 inside the test process: answers by
+// method and path, records every request (method, path, query in order,
+// header lines, body), and can delay or cut an answer. The TLS variant uses a
+// certificate made when the test runs, which no client trusts.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace kestrova::test {
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;
+  std::string rawQuery;                                     // as sent, without "?"
+  std::vector<std::pair<std::string, std::string>> query;  // in the order sent
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // The first header of that name (any case), or "".
+  std::string Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+};
+
+struct ScriptedAnswer {
+  int status = 200;
+  std::string body;
+  std::string contentType = "text/plain; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::chrono::milliseconds delay{0};  // before anything is sent
+  bool cut = false;                    // headers, then the connection drops
+};
+
+class FakeHttpServer {
+ public:
+  using Handler = std::function<ScriptedAnswer(const RecordedRequest&)>;
+
+  explicit FakeHttpServer(bool tls = false);
+  ~FakeHttpServer();
+  FakeHttpServer(const FakeHttpServer&) = delete;
+  FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+  void Answer(const std::string& method, const std::string& path, ScriptedAnswer answer);
+  void Answer(const std::string& method, const std::string& path, Handler handler);
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:PORT" (https for the TLS variant)
+  std::string BaseUrl() const;
+  std::vector<RecordedRequest> Requests() const;
+  std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
+
+ private:
+  ScriptedAnswer Respond(const RecordedRequest& request);
+
+  bool tls_;
+  std::string certificateFile_;
+  std::string keyFile_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_;
+  bool stop_ = false;
+  std::map<std::pair<std::string, std::string>, Handler> handlers_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace kestrova::test
