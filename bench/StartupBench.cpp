@@ -13,6 +13,8 @@
 #include "app/Workers.h"
 #include "app/ui/MainWindow.h"
 #include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "common/WebFetch.h"
 #include "stlist/StList.h"
 #include "support/RecordingPlatform.h"
 #include "support/TempDir.h"
@@ -29,7 +31,9 @@ void BM_StartupToWindowShown(benchmark::State& state) {
     Shell shell(clock, dir.Path() / "log");
     Workers workers;
     test::RecordingPlatform platform;
-    Services services{clock, platform, workers, shell, dir.Path()};
+    WebFetch web;
+    Endpoints endpoints;
+    Services services{clock, platform, workers, shell, web, endpoints, dir.Path()};
     Form form;
     mainform::AddMainFormControls(form);
     StList list;

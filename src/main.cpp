@@ -6,15 +6,22 @@
 #include <filesystem>
 
 #include "app/CommandLine.h"
+#include "app/HostsFile.h"
 #include "app/Form.h"
 #include "app/MainFormControls.h"
 #include "app/MainWindowLife.h"
 #include "app/RunDirectory.h"
+#include "app/ServerLines.h"
 #include "app/Shell.h"
+#include "app/SpeedTest.h"
 #include "app/Workers.h"
+#include "app/ui/FormBinder.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtPlatform.h"
 #include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "common/Ping.h"
+#include "common/WebFetch.h"
 #include "stlist/StList.h"
 
 namespace {
@@ -47,11 +54,16 @@ int main(int argc, char* argv[]) {
   Shell shell(clock, runDirectory / "log");
   Workers workers;
   ui::QtPlatform platform;
-  Services services{clock, platform, workers, shell, runDirectory};
+  const Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
+  const WebFetch web;
+  Services services{clock, platform, workers, shell, web, endpoints, runDirectory};
 
   Form mainForm;
   mainform::AddMainFormControls(mainForm);
   StList stList;
+  ServerLines lines(mainForm, endpoints, clock);
+  SystemPinger pinger;
+  SpeedTest speedTest(services, mainForm, lines, pinger);
   MainWindowLife life(services, mainForm, executable);
 
   if (!life.OnCreated()) {
@@ -65,6 +77,8 @@ int main(int argc, char* argv[]) {
   int exitCode = 0;
   {
     ui::MainWindow window(services, mainForm, stList, life);
+    window.Binder().OnClicked(mainform::kSpeedTestButton, [&] { speedTest.OnButtonClicked(); });
+    window.Binder().OnDoubleClicked(mainform::kHostsLabel, [&] { OpenHostsFile(platform); });
     window.show();
     exitCode = QApplication::exec();
     platform.SetClosing();

@@ -6,7 +6,9 @@
 namespace kestrova {
 
 class Clock;
+struct Endpoints;
 class Platform;
+class WebFetch;
 class Shell;
 class Workers;
 
@@ -15,6 +17,8 @@ struct Services {
   Platform& platform;
   Workers& workers;
   Shell& shell;
+  const WebFetch& web;
+  const Endpoints& endpoints;
   std::filesystem::path runDirectory;
 };
 

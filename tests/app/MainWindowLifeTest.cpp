@@ -8,6 +8,8 @@
 #include "app/Shell.h"
 #include "app/StartupFiles.h"
 #include "app/Workers.h"
+#include "common/Endpoints.h"
+#include "common/WebFetch.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "support/RecordingPlatform.h"
@@ -19,7 +21,7 @@ namespace {
 class MainWindowLifeTest : public ::testing::Test {
  protected:
   MainWindowLifeTest()
-      : shell(clock, {}), services{clock, platform, workers, shell, dir.Path()}, life(services, form, dir.Path() / "kestrova") {
+      : shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, dir.Path()}, life(services, form, dir.Path() / "kestrova") {
     mainform::AddMainFormControls(form);
     ::setenv("HOME", (dir.Path() / "home").c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -44,6 +46,8 @@ class MainWindowLifeTest : public ::testing::Test {
   test::RecordingPlatform platform;
   Workers workers;
   Shell shell;
+  WebFetch web;
+  Endpoints endpoints;
   Services services;
   Form form;
   MainWindowLife life;

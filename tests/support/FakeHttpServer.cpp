@@ -157,7 +157,11 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
   }
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  server_->wait_until_ready();
+  // Stopping a server whose loop has not started yet would leave the loop
+  // running, so the constructor returns only once it runs.
+  while (!server_->is_running()) {
+    std::this_thread::yield();
+  }
 }
 
 FakeHttpServer::~FakeHttpServer() {

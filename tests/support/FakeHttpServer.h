@@ -42,6 +42,13 @@ struct ScriptedAnswer {
   bool cut = false;                    // headers, then the connection drops
 };
 
+inline ScriptedAnswer Reply(int status, std::string body) {
+  ScriptedAnswer answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  return answer;
+}
+
 class FakeHttpServer {
  public:
   using Handler = std::function<ScriptedAnswer(const RecordedRequest&)>;

@@ -20,6 +20,8 @@
 #include "app/ui/FormBinder.h"
 #include "app/ui/MainWindow.h"
 #include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "common/WebFetch.h"
 #include "stlist/StList.h"
 #include "support/RecordingPlatform.h"
 #include "support/TempDir.h"
@@ -32,7 +34,7 @@ using ui::ToQ;
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest()
-      : shell(clock, {}), services{clock, platform, workers, shell, dir.Path()}, life(services, form, dir.Path() / "k") {
+      : shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, dir.Path()}, life(services, form, dir.Path() / "k") {
     mainform::AddMainFormControls(form);
   }
   template <typename W>
@@ -45,6 +47,8 @@ class MainWindowTest : public ::testing::Test {
   test::RecordingPlatform platform;
   Workers workers;
   Shell shell;
+  WebFetch web;
+  Endpoints endpoints;
   Services services;
   Form form;
   StList list;

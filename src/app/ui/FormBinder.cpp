@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +56,25 @@ void FormBinder::OnClicked(std::string_view name, std::function<void()> handler)
 
 bool FormBinder::IsUnbound(const std::string& name) const {
   return std::find(unbound_.begin(), unbound_.end(), name) != unbound_.end();
+}
+
+void FormBinder::OnDoubleClicked(std::string_view name, std::function<void()> handler) {
+  if (QWidget* widget = root_->findChild<QWidget*>(ToQ(name))) {
+    widget->installEventFilter(this);
+    doubleClicks_.emplace_back(widget, std::move(handler));
+  }
+}
+
+bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    for (const auto& [widget, handler] : doubleClicks_) {
+      if (widget == watched) {
+        handler();
+        return true;
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void FormBinder::Apply(const std::string& name) {

@@ -30,10 +30,14 @@ class FormBinder final : public QObject {
   // clicked by the user (never when the model changes it).
   void OnClicked(std::string_view name, std::function<void()> handler);
 
+  // Runs `handler` when the named control is double-clicked.
+  void OnDoubleClicked(std::string_view name, std::function<void()> handler);
+
   // Copies every control's model state to its widget now.
   void ApplyAll();
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void Apply(const std::string& name);
   bool IsUnbound(const std::string& name) const;
   void ConnectUserEdits(const Control& control, QWidget* widget);
@@ -41,6 +45,7 @@ class FormBinder final : public QObject {
   Form& form_;
   QWidget* root_;
   std::vector<std::string> unbound_;
+  std::vector<std::pair<QObject*, std::function<void()>>> doubleClicks_;
   int subscription_ = 0;
 };
 
