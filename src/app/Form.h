@@ -15,7 +15,7 @@
 
 namespace kestrova {
 
-enum class ControlKind { Edit, Radio, Date, Check, Combo, Button, Label, List, CheckList };
+enum class ControlKind { Edit, Radio, Date, Check, Combo, Button, Label, List, CheckList, Tab };
 
 struct ComboItem {
   std::string text;
@@ -35,7 +35,7 @@ struct Control {
   bool multiLine = false;       // edit boxes that hold line breaks
   std::string group;            // radio buttons of one group exclude each other
   std::vector<ComboItem> items; // combo items, check-list items (value 1 = ticked)
-  int selected = -1;            // combo selection
+  int selected = -1;            // combo selection, tab control page
   std::string page;             // where the view places it
 };
 

@@ -150,6 +150,9 @@ void AddMainFormControls(Form& form) {
        }) {
     form.Add(std::move(c));
   }
+  Control tabs = Make(K::Tab, kTabControl, "", "");
+  tabs.selected = 0;
+  form.Add(std::move(tabs));
   Control holders = Make(K::List, kHoldersList, "", panel);
   holders.items = {{"这里显示十大流通股东", 0}, {"点击个股后显示", 0}};
   form.Add(std::move(holders));

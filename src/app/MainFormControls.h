@@ -18,6 +18,7 @@ inline constexpr std::string_view kDetailPanel = "分组框5";
 // Window-level controls
 inline constexpr std::string_view kStList = "超列_st";
 inline constexpr std::string_view kTabControl = "高级选择夹1";
+inline constexpr int kSettingsPageIndex = 2;
 inline constexpr std::string_view kStatusBar = "状态条1";
 
 // Shell

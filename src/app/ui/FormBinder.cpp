@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
 
 #include "app/ui/UiThread.h"
 
@@ -120,6 +121,10 @@ void FormBinder::Apply(const std::string& name) {
     }
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(ToQ(c.caption));
+  } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+    if (c.selected >= 0 && c.selected < tabs->count()) {
+      tabs->setCurrentIndex(c.selected);
+    }
   }
 }
 
@@ -147,6 +152,8 @@ void FormBinder::ConnectUserEdits(const Control& control, QWidget* widget) {
       form_.SetText(name, text.toStdString());
     });
     connect(combo, &QComboBox::currentIndexChanged, this, [this, name](int index) { form_.SetSelected(name, index); });
+  } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+    connect(tabs, &QTabWidget::currentChanged, this, [this, name](int index) { form_.SetSelected(name, index); });
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     connect(list, &QListWidget::itemChanged, this, [this, name, list](QListWidgetItem*) {
       Control c = form_.Get(name);

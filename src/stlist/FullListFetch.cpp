@@ -1,0 +1,80 @@
+#include "stlist/FullListFetch.h"
+
+#include <algorithm>
+
+#include "app/MainFormControls.h"
+#include "app/Platform.h"
+#include "app/ProgramApiRequests.h"
+#include "app/Shell.h"
+#include "app/Workers.h"
+#include "common/JsonPath.h"
+#include "common/TextHelpers.h"
+#include "stlist/RowFilter.h"
+
+namespace kestrova {
+
+using namespace mainform;
+
+bool FullListFetch::Start() {
+  if (!form_.TryDisable(kFetchAllButton)) {
+    return false;
+  }
+  form_.SetCaption(kFetchAllButton, "正在获取中...");
+  services_.shell.SetWorkStatus("正在获取所有的ST股票...");
+  list_.Clear();
+  if (!services_.workers.Start("full list fetch", [this] { Run(); })) {
+    form_.SetEnabled(kFetchAllButton, true);
+  }
+  if (form_.Checked(kCourtAutoStartCheck) && hooks_.startCourtMonitor) {
+    hooks_.startCourtMonitor();
+  }
+  form_.SetCaption(kFetchAllButton, "获取所有ST");
+  return true;
+}
+
+void FullListFetch::Run() {
+  FetchResult answer = Send(services_.web, FullListRequest(lines_));
+  // The server escapes every non-ASCII character as \uXXXX; a JSON parser
+  // reads those directly, and escaped quotes and backslashes in texts survive.
+  std::string body = TrimCopy(answer.body);
+  if (body.empty()) {
+    Fail();
+    return;
+  }
+  JsonNode document;
+  document.Parse(body);
+  const long long count = document.Member("totle").AsInt();
+  const JsonNode data = document.Member("data");
+  // A count beyond the elements sent would add rows of nothing; only stocks
+  // that are really there get rows.
+  const long long present = std::min<long long>(count, static_cast<long long>(data.Size()));
+  const std::string year = FormatDateTime(services_.clock.Now(), 3, 1).substr(0, 4);
+  for (long long i = 0; i < present; ++i) {
+    StRecord record = StRecordFromJson(data.Element(static_cast<std::size_t>(i)));
+    if (!RowFilter(record, FilterSettings::Read(form_), year)) {
+      continue;
+    }
+    StRow row = RowFromRecord(record);
+    row.cells[kColSequence] = std::to_string(list_.RowCount() + 1);
+    list_.AppendRow(std::move(row));
+  }
+  sorting_.DefaultSort();
+  services_.shell.AppendLog("当前市场中ST数量有：" + std::to_string(count) +
+                            " 可用的数量:" + std::to_string(list_.RowCount()));
+  services_.shell.SetWorkStatus("获取完成,当前获取到ST的数量为：" + std::to_string(list_.RowCount()));
+  form_.SetEnabled(kFetchAllButton, true);
+  if (hooks_.upDownCounts) {
+    hooks_.upDownCounts();
+  }
+}
+
+void FullListFetch::Fail() {
+  form_.SetEnabled(kFetchAllButton, true);
+  services_.platform.ShowMessage("与服务器无法连接", "数据无法获取，请到设置中切换线路，选择数值最小的线路");
+  if (hooks_.startSpeedTest) {
+    hooks_.startSpeedTest();
+  }
+  form_.SetSelected(kTabControl, kSettingsPageIndex);
+}
+
+}  // namespace kestrova

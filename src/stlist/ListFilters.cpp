@@ -1,0 +1,143 @@
+#include "stlist/ListFilters.h"
+
+#include <array>
+
+#include "app/MainFormControls.h"
+#include "app/Platform.h"
+#include "common/Gbk.h"
+#include "common/TextHelpers.h"
+#include "stlist/NameInitials.h"
+
+namespace kestrova {
+
+using namespace mainform;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kOnlyShowBoxes{kOnlyClosedCasesCheck, kOnlyRestructuringCheck,
+                                                         kOnlyFinancialCheck, kOnlyQualifiedOpinionCheck};
+constexpr std::array<std::string_view, 6> kDropBoxesClearedByOnlyShow{
+    kFilterStCheck, kFilterStarStCheck, kFilterStarMarketCheck, kFilterGrowthBoardCheck, kFilterOldStCheck,
+    kFilterNewStCheck};
+
+bool NameMatches(const std::string& name, std::string_view query) {
+  return FindText(name, query, 1, true) > 0 || FindText(NameInitials(name), query, 1, true) > 0;
+}
+
+}  // namespace
+
+void ListFilters::OnFilterBoxClicked(std::string_view box) {
+  if (box == kFilterStCheck && form_.Checked(kFilterStCheck) && form_.Checked(kFilterStarStCheck)) {
+    form_.SetChecked(kFilterStarStCheck, false);
+    services_.platform.ShowMessage("过滤-提醒", "过滤*ST和ST，只能选一个1");
+  } else if (box == kFilterStarStCheck && form_.Checked(kFilterStarStCheck) && form_.Checked(kFilterStCheck)) {
+    form_.SetChecked(kFilterStCheck, false);
+    services_.platform.ShowMessage("过滤-提醒", "过滤*ST和ST，只能选一个2");
+  } else if (std::find(kOnlyShowBoxes.begin(), kOnlyShowBoxes.end(), box) != kOnlyShowBoxes.end()) {
+    for (std::string_view other : kDropBoxesClearedByOnlyShow) {
+      form_.SetChecked(other, false);
+    }
+    for (std::string_view other : kOnlyShowBoxes) {
+      if (other != box) {
+        form_.SetChecked(other, false);
+      }
+    }
+  }
+  ApplyFilters();
+}
+
+void ListFilters::ApplyFilters() {
+  if (form_.Enabled(kFetchAllButton)) {
+    fetch_.Start();
+  }
+}
+
+void ListFilters::AddToBlacklist(int row) {
+  std::string name = list_.Cell(row, kColName);
+  if (name.empty()) {
+    return;
+  }
+  std::string blacklist = form_.Text(kBlacklistEdit);
+  if (FindText(blacklist, name) > 0) {
+    services_.platform.ShowMessage("", "已加入黑名单，请勿重复操作！");
+    return;
+  }
+  form_.SetText(kBlacklistEdit, blacklist + "|" + name);
+}
+
+int ListFilters::LocateRow(std::string_view query) {
+  std::vector<StRow> rows = list_.Snapshot();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!NameMatches(rows[i].Name(), query)) {
+      continue;
+    }
+    if (i > 0) {
+      Control combo = form_.Get(kLocateCombo);
+      combo.items.push_back({rows[i].Name(), static_cast<long long>(i)});
+      form_.SetCombo(kLocateCombo, combo.items, combo.selected, combo.text);
+    }
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ListFilters::ShowRow(int row) {
+  list_.SetCurrentRow(row);
+  if (hooks_.selectRow) {
+    hooks_.selectRow(row);
+  }
+}
+
+void ListFilters::QuickLocate() {
+  int row = LocateRow(form_.Text(kLocateNameEdit));
+  ShowRow(row);
+  if (row >= 0) {
+    form_.SetText(kLocateNameEdit, "");
+  }
+}
+
+void ListFilters::LocateInMainList(std::string_view text) {
+  form_.SetText(kLocateNameEdit, text);
+  QuickLocate();
+}
+
+void ListFilters::OnLocateTextChanged(std::string_view text) {
+  std::string query = TrimCopy(text);
+  // Two Chinese characters or four letters before searching: shorter texts
+  // match half the list.
+  if (GbkByteLength(query) <= 3) {
+    return;
+  }
+  std::vector<ComboItem> items;
+  std::vector<StRow> rows = list_.Snapshot();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (NameMatches(rows[i].Name(), query)) {
+      items.push_back({rows[i].Name(), static_cast<long long>(i)});
+    }
+  }
+  form_.SetCombo(kLocateCombo, items, -1, std::string(text));
+  if (items.size() == 1) {
+    int row = static_cast<int>(items.front().value);
+    ShowRow(row);
+    if (hooks_.panelRefresh) {
+      hooks_.panelRefresh(row);
+    }
+  } else if (hooks_.openLocateDropDown) {
+    hooks_.openLocateDropDown();
+  }
+}
+
+void ListFilters::OnLocateItemPicked(int itemIndex) {
+  Control combo = form_.Get(kLocateCombo);
+  if (itemIndex < 0 || static_cast<std::size_t>(itemIndex) >= combo.items.size()) {
+    return;
+  }
+  int row = static_cast<int>(combo.items[static_cast<std::size_t>(itemIndex)].value);
+  ShowRow(row);
+  if (hooks_.panelRefresh) {
+    hooks_.panelRefresh(row);
+  }
+  form_.SetCombo(kLocateCombo, {}, -1, combo.text);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,86 @@
+#include "stlist/ListSorting.h"
+
+#include <array>
+
+#include "app/MainFormControls.h"
+#include "app/Platform.h"
+#include "stlist/StColumns.h"
+
+namespace kestrova {
+
+using namespace mainform;
+
+ColumnSortRule ListSorting::DefaultOrder(int& column) const {
+  if (form_.Checked(kOnlyRestructuringCheck)) {
+    column = kColRestructuring;
+    return {SortKind::Text, false};
+  }
+  if (form_.Checked(kOnlyClosedCasesCheck)) {
+    column = kColPenalties;
+    return {SortKind::Text, true};
+  }
+  if (form_.Checked(kSortByRestructuringRadio)) {
+    column = kColRestructuring;
+    return {SortKind::Text, false};
+  }
+  if (form_.Checked(kSortByProgressRadio)) {
+    column = kColStProgress;
+    return {SortKind::Text, false};
+  }
+  if (form_.Checked(kSortByInflowRadio)) {
+    column = kColFiveDayInflow;
+    return {SortKind::Number, false};
+  }
+  if (form_.Checked(kSortByEventRadio)) {
+    column = kColEventDriven;
+    return {SortKind::Text, false};
+  }
+  column = kColStTime;
+  return {SortKind::Text, false};
+}
+
+bool ListSorting::DefaultSort() {
+  if (!form_.Enabled(kDataUpdateButton)) {
+    services_.platform.ShowMessage("", "请等待数据更新完成");
+    return false;
+  }
+  int column = kColStTime;
+  ColumnSortRule rule = DefaultOrder(column);
+  list_.SortByColumn(column, rule.kind, rule.ascending);
+  list_.Renumber();
+  return true;
+}
+
+ColumnSortRule ListSorting::HeaderRule(int column, bool flag) {
+  switch (column) {
+    case 0: case 1: case 6: case 8: case 11: case 17: case 18: case 23:
+      return {SortKind::Number, true};
+    case 3: case 4: case 19: case 20:
+      return {SortKind::Number, flag};
+    case 24:
+      return {SortKind::Text, true};
+    case 13:
+      return {SortKind::Text, flag};
+    default:
+      return {SortKind::Text, false};
+  }
+}
+
+bool ListSorting::HeaderClick(int column) {
+  static constexpr std::array<std::string_view, 6> kFillingButtons{
+      kFetchAllButton, kDataUpdateButton, kScanRestructuringButton, kScanProgressButton, kForecastButton,
+      kLatestReportButton};
+  for (std::string_view button : kFillingButtons) {
+    if (!form_.Enabled(button)) {
+      services_.platform.ShowMessage("提示", "请等待数据获取完成后才能使用排序");
+      return false;
+    }
+  }
+  ColumnSortRule rule = HeaderRule(column, directionFlag_.load());
+  list_.SortByColumn(column, rule.kind, rule.ascending);
+  directionFlag_.store(!directionFlag_.load());
+  list_.Renumber();
+  return true;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,73 @@
+#pragma once
+// Keeps the ST list current between full fetches, by the time of day: the
+// pre-open full fetch, prices in trading hours, the ST information and the
+// announcement feed after the close, the day's stored announcements cleared
+// at the close. Also owns the status bar's summary texts.
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "app/Form.h"
+#include "app/ServerLines.h"
+#include "app/Services.h"
+#include "stlist/FullListFetch.h"
+#include "stlist/ListSorting.h"
+#include "stlist/StList.h"
+
+namespace kestrova {
+
+// The write rule of the announcement-driven cells: a real change (both texts
+// non-empty and different), or a first text that carries today's date.
+bool ShouldWriteChangedCell(std::string_view oldText, std::string_view newText, std::string_view todayDashed);
+
+class RefreshSchedule {
+ public:
+  struct Hooks {
+    std::function<void()> clearAnnouncements;
+    std::function<void()> feedPass;              // runs on a worker
+    std::function<void(std::string code)> popularityRank;
+    // After a changed announcement cell was written: raises its alert.
+    std::function<void(int row, int column, const std::string& text)> cellChanged;
+  };
+
+  RefreshSchedule(Services& services, Form& mainForm, StList& list, const ServerLines& lines, FullListFetch& fetch,
+                  ListSorting& sorting)
+      : services_(services), form_(mainForm), list_(list), lines_(lines), fetch_(fetch), sorting_(sorting) {}
+
+  Hooks& Connect() { return hooks_; }
+
+  // The 30-second tick and the "数据更新" button. Starts workers and returns.
+  void DataUpdate();
+
+  // Workers; public so tests run them on their own thread.
+  void PriceRefresh();
+  void StInfoRefresh();
+
+  // Writes `text` into `column` of the stock's row when the change rule says
+  // so; true when it wrote (the alert hook has then run).
+  bool ReportCellChange(const std::string& code, int column, const std::string& text);
+
+  void UpDownCounts();
+  void PopularityRatio();
+
+  // Set by the results-forecast filler, cleared by the results-brief filler:
+  // while set, the ST information refresh leaves column 13 alone.
+  void SetForecastHold(bool hold) { forecastHold_.store(hold); }
+  bool ForecastHold() const { return forecastHold_.load(); }
+
+ private:
+  void StartPriceRefresh();
+  std::string Now() const;
+
+  Services& services_;
+  Form& form_;
+  StList& list_;
+  const ServerLines& lines_;
+  FullListFetch& fetch_;
+  ListSorting& sorting_;
+  Hooks hooks_;
+  std::atomic<bool> forecastHold_{false};
+  std::atomic<bool> priceRefreshRunning_{false};
+};
+
+}  // namespace kestrova
