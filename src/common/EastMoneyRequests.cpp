@@ -1,1 +1,293 @@
-// placeholder, replaced by the request builders
+#include "common/EastMoneyRequests.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "common/TextHelpers.h"
+
+namespace kestrova {
+
+namespace {
+
+// The browsers the services have seen these requests come from.
+constexpr char kSogou80Agent[] =
+    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/80.0.3987.87 Safari/537.36 SE "
+    "2.X MetaSr 1.0";
+constexpr char kSogou94Agent[] =
+    "Mozilla/5.0 (Windows NT 10.0; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/94.0.4606.71 Safari/537.36 "
+    "SE 2.X MetaSr 1.0";
+constexpr char kChrome133Agent[] =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/133.0.0.0 "
+    "Safari/537.36";
+
+constexpr char kDataCenterPath[] = "/securities/api/data/v1/get";
+
+std::string HeaderLines(std::initializer_list<std::string> lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    if (!joined.empty()) {
+      joined += "\r\n";
+    }
+    joined += line;
+  }
+  return joined;
+}
+
+ServiceRequest Get(FetchOperation operation, std::string url, std::string headers = {}, int timeoutSeconds = 0) {
+  ServiceRequest r;
+  r.operation = operation;
+  r.request.url = std::move(url);
+  r.request.method = HttpMethod::Get;
+  r.request.headers = std::move(headers);
+  r.request.timeoutSeconds = timeoutSeconds;
+  return r;
+}
+
+// The announcement service wants to see the browser a page of its own would
+// send; the market-wide list adds the notices page it is shown on.
+std::string AnnouncementHeaders(const Endpoints& endpoints) {
+  return HeaderLines({"Host: " + HostOf(endpoints.announcementListBase), "Upgrade-Insecure-Requests: 1",
+                      std::string("User-Agent: ") + kSogou80Agent});
+}
+
+// Replaces the first "%s" at or after `from` and returns the position after
+// the inserted text. The templates hold per-cent escapes, so printf-style
+// formatting would read them as conversions.
+std::size_t FillPlaceholder(std::string& text, std::size_t from, std::string_view value) {
+  std::size_t at = text.find("%s", from);
+  if (at == std::string::npos) {
+    return text.size();
+  }
+  text.replace(at, 2, value);
+  return at + value.size();
+}
+
+struct RiskBoardKind {
+  const char* report;
+  const char* level2Code;
+  const char* columns;
+  const char* sortTypes;
+  const char* sortColumns;
+};
+
+// The column lists are the services' own, repeated and misspelt names
+// included: the answers are keyed by them.
+constexpr char kFinancialColumns[] =
+    "SECUCODE,SECURITY_CODE,SECURITY_NAME_ABBR,REPORT_DATE,LEVEL2_LIST_CODE,LEVEL2_LIST_NAME,OPERATE_INCOME,"
+    "TOTAL_PROFIT,NETPROFIT,DEDUCT_NETPROFIT,NET_ASSETS,PRE_NET_ASSETS,OSOPINION_TYPE,ACCOUNTFIRM_NAME";
+constexpr char kConductColumns[] =
+    "SECUCODE,SECURITY_CODE,SECURITY_NAME_ABBR,LEVEL2_LIST_CODE,LEVEL2_LIST_NAME,VIOLATE_NOTICE_DATE,SOLVE_ORG,"
+    "VIOLATE_TYPE,PLAN_PUBLISH_DATE,RECOMBI_PROCESS,HOLDER_NAME,NONBUSINESS_FO_BALANCE,NONBUSINESS_RATIO";
+constexpr char kMarketValueColumns[] =
+    "SECUCODE,SECURITY_CODE,SECURITY_NAME_ABBR,TRADE_DATE,LEVEL1_LIST_CODE,LEVEL1_LIST_NAME,LEVEL2_LIST_CODE,"
+    "LEVEL2_LIST_NAME,MRAKET_CODE,IS_ST,INDEX_NAME,FORWARD_CHANGE_20DAYS,ADJ_CHANGE_20DAYS,FORWARD_CLOSE_PRICE,"
+    "ADJ_CLOSE_PRICE,BVPS,FORWARD_HIGH_CLOSEPRICE,ADJ_HIGH_CLOSEPRICE,NEW_CLOSE_RATE,BELONG_INDUSTRY,PB_MRQ,"
+    "ADJ_CLOSE_PRICE";
+constexpr char kOtherRiskColumns[] =
+    "LEVEL1_LIST_CODE,LEVEL1_LIST_NAME,LEVEL2_LIST_CODE,LEVEL2_LIST_NAME,SECUCODE,SECURITY_CODE,SECURITY_NAME_ABBR,"
+    "COLLA_BALANCE,COLLA_BALANCE_RATIO,REPORT_DATE,IN_CONTROL_AUDIT,IN_CONTROL_ACCFIRM,DIVIDEND_3YEAR,DIV_NET_RATIO,"
+    "HOLDER_NAME,HOLDER_NAME,NONBUSINESS_FO_BALANCE,NONBUSINESS_RATIO";
+constexpr char kSoonDelistedColumns[] =
+    "LEVEL1_LIST_CODE,LEVEL1_LIST_NAME,LEVEL2_LIST_CODE,LEVEL2_LIST_NAME,SECUCODE,SECURITY_CODE,SECURITY_NAME_ABBR,"
+    "CHANGE_DATE,NOTICE_DATE";
+
+constexpr std::array<RiskBoardKind, kRiskBoardKindCount> kRiskBoardKinds{{
+    {"RPT_DELIST_RISK_FINANCENEWEST", "002001", kFinancialColumns, "1,-1", "DEDUCT_NETPROFIT,SECUCODE"},
+    {"RPT_DELIST_RISK_FINANCENEWEST", "002002", kFinancialColumns, "1,-1", "NET_ASSETS,SECUCODE"},
+    {"RPT_DELIST_RISK_FINANCE", "002003", kFinancialColumns, "1,-1", "OSOPINION_TYPE,SECUCODE"},
+    {"RPT_DELIST_RISK_SPECIFICATION", "003001", kConductColumns, "-1,1", "VIOLATE_NOTICE_DATE,SECUCODE"},
+    {"RPT_DELIST_RISK_SPECIFICATION", "003002", kConductColumns, "-1,1", "PLAN_PUBLISH_DATE,SECUCODE"},
+    {"RPT_DELIST_RISK_SPECIFICATION", "003003", kConductColumns, "-1,1", "NONBUSINESS_FO_BALANCE,SECUCODE"},
+    {"RPT_RISK_MARKETCAP", "006003", kMarketValueColumns, "-1,1", "BVPS,SECUCODE"},
+    {"RPT_RISK_MARKETCAP", "006002", kMarketValueColumns, "-1,1", "FORWARD_CLOSE_PRICE,SECUCODE"},
+    {"RPT_RISK_MARKETCAP", "006001", kMarketValueColumns, "-1,1", "FORWARD_CLOSE_PRICE,SECUCODE"},
+    {"RPT_F10_REMIND_OTHERRISK", "004002", kOtherRiskColumns, "-1,1", "COLLA_BALANCE,SECUCODE"},
+    {"RPT_F10_REMIND_OTHERRISK", "004003", kOtherRiskColumns, "1,-1", "IN_CONTROL_AUDIT,SECUCODE"},
+    {"RPT_F10_REMIND_OTHERRISK", "004004", kOtherRiskColumns, "1,-1", "DIVIDEND_3YEAR,SECUCODE"},
+    {"RPT_F10_REMIND_OTHERRISK", "004001", kOtherRiskColumns, "-1,1", "NONBUSINESS_FO_BALANCE,SECUCODE"},
+    {"RPT_F10_REMIND_SOONDELIST", "005001", kSoonDelistedColumns, "-1,1", "CHANGE_DATE,SECUCODE"},
+}};
+
+// Kind 4, the list the board opens on, goes out without the trailing "&" the
+// other kinds carry.
+constexpr int kRiskBoardOpeningKind = 4;
+
+}  // namespace
+
+std::string SecuCode(std::string_view stockCode) {
+  std::string code(stockCode);
+  if (code.starts_with('0') || code.starts_with('3')) {
+    return code + ".SZ";
+  }
+  return code + (code.starts_with('9') ? ".BJ" : ".SH");
+}
+
+int MarketCode(std::string_view stockCode) {
+  return stockCode.starts_with('0') || stockCode.starts_with('3') || stockCode.starts_with('9') ? 0 : 1;
+}
+
+ServiceRequest AnnouncementListRequest(const Endpoints& endpoints, std::string_view stockCode, int pageSize,
+                                       int pageIndex) {
+  std::string url = WithScheme(endpoints.announcementListBase, "http") + "/api/security/ann?sr=-1&page_size=" +
+                    std::to_string(pageSize) + "&page_index=" + std::to_string(pageIndex) +
+                    "&ann_type=A&client_source=web&stock_list=" + std::string(stockCode) + "&f_node=0&s_node=0";
+  return Get(FetchOperation::RequestObject, std::move(url), AnnouncementHeaders(endpoints), 3);
+}
+
+ServiceRequest RiskWarningAnnRequest(const Endpoints& endpoints, int pageIndex) {
+  std::string url = endpoints.announcementListBase + "/api/security/ann?sr=-1&page_size=100&page_index=" +
+                    std::to_string(pageIndex) +
+                    "&ann_type=SHA%2CCYB%2CSZA%2CBJA%2CINV&client_source=web&f_node=0&s_node=0";
+  std::string headers =
+      AnnouncementHeaders(endpoints) + "\r\nReferer: " + endpoints.dataNoticesBase + "/notices/hsa/3.html";
+  return Get(FetchOperation::RequestObject, std::move(url), std::move(headers), 3);
+}
+
+ServiceRequest NewsListRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
+  std::string url = WithScheme(endpoints.newsListBase, "http") +
+                    "/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=" + QuoteSecId(stockCode) +
+                    "&pageSize=20&pageIndex=1&_=" + UnixTimeText(now, false, false);
+  return Get(FetchOperation::RequestObject, std::move(url));
+}
+
+ServiceRequest CoreThemeQuery(const Endpoints& endpoints, std::string_view stockCode) {
+  std::string url =
+      endpoints.dataCenterBase + kDataCenterPath +
+      "?reportName=RPT_F10_CORETHEME_BOARDTYPE"
+      "&columns=SECUCODE%2CSECURITY_CODE%2CSECURITY_NAME_ABBR%2CNEW_BOARD_CODE%2CBOARD_NAME%2CSELECTED_BOARD_REASON"
+      "%2CIS_PRECISE%2CBOARD_RANK%2CBOARD_YIELD%2CDERIVE_BOARD_CODE"
+      "&quoteColumns=f3~05~NEW_BOARD_CODE~BOARD_YIELD"
+      "&filter=(SECUCODE%3D%22" +
+      SecuCode(stockCode) +
+      "%22)(IS_PRECISE%3D%221%22)"
+      "&pageNumber=1&pageSize=&sortTypes=1&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=" +
+      endpoints.coreThemeV;
+  return Get(FetchOperation::RequestObject, std::move(url));
+}
+
+ServiceRequest MainIndicatorQuery(const Endpoints& endpoints, std::string_view stockCode) {
+  std::string url =
+      endpoints.dataCenterBase + kDataCenterPath +
+      "?reportName=RPT_MAININDICATOR_REPORT"
+      "&columns=SECUCODE%2CSECURITY_CODE%2CSECURITY_NAME_ABBR%2CORG_CODE%2CREPORT_DATE%2CDATE_TYPE_CODE%2CDATE_TYPE"
+      "%2CIS_NEW%2CPARENTNETPROFIT%2CYEAR%2CPARENTNETPROFIT_RATIO%2CTOTALOPERATEREVE%2CKCFJCXSYJLR%2CROE%2CXSMLL"
+      "%2CEPS%2CBPS%2CMGJYXJJE%2CPARENTNETPROFIT_RATIO%2CTOTALOPERATEREVE_RATIO%2CKCFJCXSYJLR_RATIO%2CROE_RATIO"
+      "%2CXSMLL_RATIO%2CEPS_RATIO%2CBPS_RATIO%2CMGJYXJJE_RATIO%2CYEAR"
+      "&filter=(SECUCODE%3D%22" +
+      SecuCode(stockCode) +
+      "%22)((DATE_TYPE_CODE%3D%22004%22)(%7C(IS_NEW%3D%221%22)))"
+      "&client=APP&source=INTLSECURITIES&pageNumber=1&pageSize=200&sortTypes=-1&sortColumns=REPORT_DATE&rdm=" +
+      endpoints.mainIndicatorRdm + "&v=" + endpoints.mainIndicatorV;
+  std::string headers = HeaderLines({"Host: " + HostOf(endpoints.dataCenterBase),
+                                     "Origin: " + endpoints.mobileF10Base,
+                                     std::string("User-Agent: ") + kSogou94Agent,
+                                     "Referer: " + endpoints.mobileF10Base + "/"});
+  return Get(FetchOperation::RequestObject, std::move(url), std::move(headers), 3);
+}
+
+ServiceRequest ForecastQuery(const Endpoints& endpoints, std::string_view stockCode) {
+  std::string url = endpoints.dataCenterWebBase +
+                    "/api/data/v1/get?sortColumns=REPORT_DATE&sortTypes=-1&pageSize=4&pageNumber=1&columns=ALL"
+                    "&filter=(SECURITY_CODE%3D%22" +
+                    std::string(stockCode) + "%22)&reportName=RPT_PUBLIC_OP_NEWPREDICT";
+  std::string headers = HeaderLines({"Host: " + HostOf(endpoints.dataCenterWebBase), "Upgrade-Insecure-Requests: 1",
+                                     std::string("User-Agent: ") + kSogou80Agent});
+  return Get(FetchOperation::RequestObject, std::move(url), std::move(headers), 3);
+}
+
+ServiceRequest PopularityRankQuery(const Endpoints& endpoints, std::string_view stockCode) {
+  // {"appKey":"","client":"wap","method":"qgqm","args":{..."stockCodeWithoutMarket":"<code>","marketCode":<n>}},
+  // encoded the way the service's own page sends it.
+  std::string data =
+      "%7B%22appKey%22%3A%22%22%2C%22client%22%3A%22wap%22%2C%22method%22%3A%22qgqm%22%2C%22args%22%3A%7B"
+      "%22fundId%22%3A%22%22%2C%22hkFundId%22%3A%22%22%2C%22uid%22%3A%22%22%2C%22customerId%22%3A%22%22%2C"
+      "%22custid%22%3A%22%22%2C%22pageId%22%3A%22Stock_quotes_page%22%2C%22positions%22%3A"
+      "%22Stock_quotes_page_gbxf_text%22%2C%22stockCodeWithoutMarket%22%3A%22%s%22%2C%22marketCode%22%3A%s%7D%7D";
+  std::size_t next = FillPlaceholder(data, 0, stockCode);
+  FillPlaceholder(data, next, std::to_string(MarketCode(stockCode)));
+  std::string url = endpoints.companyInfoBase + "/api/data/companyinfo?data=" + data + "&t=" + endpoints.popularityT;
+  return Get(FetchOperation::RequestObject, std::move(url));
+}
+
+ServiceRequest RiskBoardRequest(const Endpoints& endpoints, int kind) {
+  std::string headers = HeaderLines({"Host: " + HostOf(endpoints.dataCenterBase),
+                                     "Origin: " + endpoints.riskPageBase, "Referer: " + endpoints.riskPageBase + "/",
+                                     std::string("User-Agent: ") + kChrome133Agent});
+  if (kind < 1 || kind > kRiskBoardKindCount) {
+    return Get(FetchOperation::Inet, {}, std::move(headers));
+  }
+  const RiskBoardKind& k = kRiskBoardKinds[static_cast<std::size_t>(kind - 1)];
+  std::string url = endpoints.dataCenterBase + kDataCenterPath + "?reportName=" + k.report + "&columns=" +
+                    k.columns + "&filter=(LEVEL2_LIST_CODE=%22" + k.level2Code +
+                    "%22)&pageNumber=1&pageSize=500&sortTypes=" + k.sortTypes + "&sortColumns=" + k.sortColumns +
+                    "&source=SECURITIES&client=APP";
+  if (kind != kRiskBoardOpeningKind) {
+    url += "&";
+  }
+  return Get(FetchOperation::Inet, std::move(url), std::move(headers));
+}
+
+ServiceRequest QuoteFallbackRequest(const Endpoints& endpoints, std::string_view stockCode) {
+  std::string url =
+      WithScheme(endpoints.quoteBase, "http") +
+      "/api/qt/stock/get?invt=2&fltt=1&fields=f58%2Cf734%2Cf107%2Cf57%2Cf43%2Cf59%2Cf169%2Cf301%2Cf60%2Cf170%2Cf152"
+      "%2Cf177%2Cf111%2Cf46%2Cf44%2Cf45%2Cf47%2Cf260%2Cf48%2Cf261%2Cf279%2Cf277%2Cf278%2Cf288%2Cf19%2Cf17%2Cf531"
+      "%2Cf15%2Cf13%2Cf11%2Cf20%2Cf18%2Cf16%2Cf14%2Cf12%2Cf39%2Cf37%2Cf35%2Cf33%2Cf31%2Cf40%2Cf38%2Cf36%2Cf34%2Cf32"
+      "%2Cf211%2Cf212%2Cf213%2Cf214%2Cf215%2Cf210%2Cf209%2Cf208%2Cf207%2Cf206%2Cf161%2Cf49%2Cf171%2Cf50%2Cf86%2Cf84"
+      "%2Cf85%2Cf168%2Cf108%2Cf116%2Cf167%2Cf164%2Cf162%2Cf163%2Cf92%2Cf71%2Cf117%2Cf292%2Cf51%2Cf52%2Cf191%2Cf192"
+      "%2Cf262%2Cf294%2Cf295%2Cf269%2Cf270%2Cf256%2Cf257%2Cf285%2Cf286%2Cf748%2Cf747&secid=" +
+      QuoteSecId(stockCode) + "&ut=" + endpoints.quoteToken + "&wbp2u=%7C0%7C0%7C0%7Cweb&_=";
+  ServiceRequest r = Get(FetchOperation::RequestObject, std::move(url), {}, 3);
+  r.request.cookies = endpoints.visitorCookie;
+  return r;
+}
+
+ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
+  std::string url = endpoints.historyBase + "/api/qt/stock/kline/get?cb=&secid=" + QuoteSecId(stockCode) +
+                    "&ut=" + endpoints.quoteToken +
+                    "&fields1=f1%2Cf2%2Cf3%2Cf4%2Cf5%2Cf6&fields2=f51%2Cf52%2Cf53%2Cf54%2Cf55%2Cf56%2Cf57%2Cf58%2Cf59"
+                    "%2Cf60%2Cf61&klt=101&fqt=1&end=20500101&lmt=120&_=" +
+                    UnixTimeText(now, false, false);
+  return Get(FetchOperation::Inet, std::move(url));
+}
+
+ServiceRequest DailyChartPicRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
+  std::string url = WithScheme(endpoints.klinePictureBase, "http") + "/GetPic.aspx?nid=" + QuoteSecId(stockCode) +
+                    "&type=&unitWidth=-4&ef=&formula=MACD&imageType=KXL&_=" + UnixTimeText(now, false, false);
+  // The picture service serves only requests that seem to come from a quote
+  // page; any page of the quote site will do.
+  std::string headers = HeaderLines({"Host: " + HostOf(endpoints.klinePictureBase),
+                                     "Referer: " + WithScheme(endpoints.quotePageBase, "http") + "/bond/sh113525.html",
+                                     std::string("User-Agent: ") + kSogou80Agent});
+  return Get(FetchOperation::RequestObject, std::move(url), std::move(headers));
+}
+
+ServiceRequest WebhookPostRequest(std::string_view address, std::string_view jsonBodyUtf8) {
+  ServiceRequest r =
+      Get(FetchOperation::Inet, std::string(address), "Content-Type: application/json\r\nAccept: application/json");
+  r.request.method = HttpMethod::Post;
+  r.request.body = std::string(jsonBodyUtf8);
+  return r;
+}
+
+ServiceRequest CourtSearchRequest(const Endpoints& endpoints, std::string_view searchText, std::string_view cookies) {
+  std::string headers = HeaderLines({"Host: " + HostOf(endpoints.courtBase), "Origin: " + endpoints.courtBase,
+                                     "Referer: " + endpoints.courtBase + "/pcajxxw/searchKey/qzss?ssfs=1",
+                                     std::string("User-Agent: ") + kSogou94Agent, "X-Requested-With: XMLHttpRequest",
+                                     "Content-Type: application/json"});
+  ServiceRequest r =
+      Get(FetchOperation::WinHttp, endpoints.courtBase + "/pcajxxw/searchKey/gjsslb", std::move(headers));
+  r.request.method = HttpMethod::Post;
+  // The site's search form as JSON; "380" marks where the search text goes.
+  r.request.body = ReplacePairs(
+      R"({"pageNum":1,"search":"380","fbrlx":null,"fbr":null,"ajlx":"999","nrlb":"999","fbkssj":null,"fbjssj":null})",
+      {{"380", searchText}});
+  r.request.cookies = std::string(cookies);
+  return r;
+}
+
+std::string PdfAddress(const Endpoints& endpoints, std::string_view artCode) {
+  return endpoints.pdfBase + "/pdf/H2_" + std::string(artCode) + "_1.pdf";
+}
+
+}  // namespace kestrova

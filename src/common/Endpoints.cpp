@@ -22,6 +22,12 @@ void ReadPort(const ProfileFile& file, const char* key, int& target) {
   }
 }
 
+// What follows "scheme://", or the whole text when it names no scheme.
+std::string_view AfterScheme(std::string_view base) {
+  std::size_t separator = base.find("://");
+  return separator == std::string_view::npos ? base : base.substr(separator + 3);
+}
+
 std::string WithoutTrailingSlash(std::string base) {
   while (base.ends_with('/')) {
     base.pop_back();
@@ -59,10 +65,21 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
                            Base{"finance_news_base", &e.financeNewsBase},
                            Base{"feishu_base", &e.feishuBase},
                            Base{"lark_base", &e.larkBase},
-                           Base{"court_base", &e.courtBase}}) {
+                           Base{"court_base", &e.courtBase},
+                           Base{"mobile_f10_base", &e.mobileF10Base},
+                           Base{"risk_page_base", &e.riskPageBase},
+                           Base{"data_notices_base", &e.dataNoticesBase},
+                           Base{"quote_page_base", &e.quotePageBase},
+                           Base{"maker_site_origin", &e.makerSiteOrigin}}) {
     ReadText(file, "endpoints", base.key, *base.target);
     *base.target = WithoutTrailingSlash(*base.target);
   }
+  ReadText(file, "tokens", "quote_token", e.quoteToken);
+  ReadText(file, "tokens", "visitor_cookie", e.visitorCookie);
+  ReadText(file, "tokens", "main_indicator_rdm", e.mainIndicatorRdm);
+  ReadText(file, "tokens", "main_indicator_v", e.mainIndicatorV);
+  ReadText(file, "tokens", "core_theme_v", e.coreThemeV);
+  ReadText(file, "tokens", "popularity_t", e.popularityT);
   ReadText(file, "account", "salt", e.salt);
   ReadText(file, "account", "account", e.account);
   return e;
@@ -74,6 +91,15 @@ std::string Endpoints::LineOneApiBase() const {
 
 std::string Endpoints::LineOneDisplayBase() const {
   return displayPort == 80 ? "http://" + serverAddress : "http://" + serverAddress + ":" + std::to_string(displayPort);
+}
+
+std::string WithScheme(std::string_view base, std::string_view scheme) {
+  return std::string(scheme) + "://" + std::string(AfterScheme(base));
+}
+
+std::string HostOf(std::string_view base) {
+  std::string_view rest = AfterScheme(base);
+  return std::string(rest.substr(0, rest.find('/')));
 }
 
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 // also how tests and the demo point the program at loopback.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
@@ -37,12 +38,42 @@ struct Endpoints {
   std::string larkBase = "https://open.larksuite.com";
   std::string courtBase = "https://pccz.court.gov.cn";
 
+  // Web pages the East Money services expect their callers to come from; only
+  // ever sent as Origin and Referer texts, never fetched.
+  std::string mobileF10Base = "https://emh5.eastmoney.com";
+  std::string riskPageBase = "https://emweb.securities.eastmoney.com";
+  std::string dataNoticesBase = "https://data.eastmoney.com";
+  std::string quotePageBase = "https://quote.eastmoney.com";
+  // The maker's web site, the Origin of the ST information refresh.
+  std::string makerSiteOrigin = "https://www.kestrova.invalid";
+
+  // Fixed values the East Money requests carry, as their web pages send them.
+  // The quote token (32 lower-case hex digits) of the quote and K-line APIs.
+  std::string quoteToken = "fa5fd1943c7b386f172d6893dbfba10b";
+  // The visitor cookies of a quote-page session, sent with the quote fallback.
+  std::string visitorCookie =
+      "qgqp_b_id=5d3a1f0c9b7e46a28e1f4c6d0a9b3e72; st_nvi=Qm7pXc2LbN8vR4sT9wYz; quote_lt=1; "
+      "emshistory=%5B%22600123%22%2C%22000001%22%2C%22%E9%87%8D%E6%95%B4%22%5D; "
+      "nid=0b8c4e2a7f1d93e65c0a4b7e2d9f1c38; nid_create_time=1733103221468; gvi=Hk3vR9qLw2PzT6yNc8FmB; "
+      "gvi_create_time=1733103221468; fullscreengg=1; fullscreengg2=1; st_si=48216730591245; st_asi=delete; "
+      "st_pvi=60318245927164; st_sp=2024-12-02%2009%3A33%3A41; st_inirUrl=https%3A%2F%2Fquote.eastmoney.com%2F; "
+      "st_sn=7; st_psi=20241202093341245-113200301201-7319048562";
+  // Cache breakers of the data-center queries: the main indicators carry "rdm"
+  // (a four-character prefix ending in "_", then 32 upper-case hex digits) and
+  // a 17-digit "v", the core themes an 18-digit "v".
+  std::string mainIndicatorRdm = "Kx9_6E0B3F2A9C1D4E7F8A5B2C0D9E3F1A47";
+  std::string mainIndicatorV = "05734290812763519";
+  std::string coreThemeV = "027453498632452093";
+  // The "t" fraction of the popularity query.
+  std::string popularityT = "0.5482093751093214";
+
+
   // The API keys' salt and account value.
   std::string salt = "Kestrova@41";
   std::string account = "kestrova";
 
-  // Reads the file's [endpoints] and [account] sections over the defaults;
-  // a missing file or key keeps the default.
+  // Reads the file's [endpoints], [tokens] and [account] sections over the
+  // defaults; a missing file or key keeps the default.
   static Endpoints Load(const std::filesystem::path& file);
 
   // "http://<server address>:<api port>": the text that endpoint addresses
@@ -50,5 +81,12 @@ struct Endpoints {
   std::string LineOneApiBase() const;
   std::string LineOneDisplayBase() const;
 };
+
+// A base address ("scheme://host[:port][/path]") moved to another scheme, for
+// requests whose service answers only over that scheme while the base is
+// written for the other one. A base without a scheme gets one.
+std::string WithScheme(std::string_view base, std::string_view scheme);
+// The "host[:port]" part of a base address, as a Host header carries it.
+std::string HostOf(std::string_view base);
 
 }  // namespace kestrova

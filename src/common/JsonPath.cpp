@@ -172,7 +172,7 @@ std::string JsonNode::Text() const {
   std::string text = value_->is_string() ? value_->get<std::string>()
                                          : value_->dump(-1, ' ', false, json::error_handler_t::replace);
   if (value_->is_string()) {
-    return ReplaceAll(text, "\"", "");
+    return text;  // the value itself: quotes inside a text are part of it
   }
   if (text.find('{') == std::string::npos) {
     text = ReplaceAll(std::move(text), "\"", "");

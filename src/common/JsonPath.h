@@ -52,8 +52,8 @@ class JsonNode {
   std::size_t Size() const;
   // Member names joined by CRLF.
   std::string Keys() const;
-  // JSON text, except that an empty object gives "" and a text holding no "{"
-  // has every double quote removed (so a string reads without quotes).
+  // A string's own text; other values as JSON text, except that an empty
+  // object gives "" and a text holding no "{" has its double quotes removed.
   std::string Text() const;
   long long AsInt() const;
   double AsNumber() const;

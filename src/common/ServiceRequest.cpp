@@ -1,1 +1,17 @@
-// placeholder, replaced by the request builders
+#include "common/ServiceRequest.h"
+
+namespace kestrova {
+
+FetchResult Send(const WebFetch& web, const ServiceRequest& request) {
+  switch (request.operation) {
+    case FetchOperation::Inet:
+      return web.InetFetch(request.request);
+    case FetchOperation::RequestObject:
+      return web.RequestObjectFetch(request.request);
+    case FetchOperation::WinHttp:
+      return web.WinHttpFetch(request.request);
+  }
+  return {};
+}
+
+}  // namespace kestrova

@@ -1,1 +1,20 @@
-// placeholder, replaced by the request builders
+#pragma once
+// A request as a call site sends it: the request itself together with the
+// fetch operation it goes through. The operation is part of the request
+// because it decides the default headers and time-outs the peer sees, so a
+// builder fixes it once instead of every caller choosing again.
+#include "common/WebFetch.h"
+
+namespace kestrova {
+
+enum class FetchOperation { Inet, RequestObject, WinHttp };
+
+struct ServiceRequest {
+  FetchOperation operation = FetchOperation::RequestObject;
+  FetchRequest request;
+};
+
+// Sends the request through its operation.
+FetchResult Send(const WebFetch& web, const ServiceRequest& request);
+
+}  // namespace kestrova

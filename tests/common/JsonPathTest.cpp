@@ -161,7 +161,7 @@ TEST(JsonNodeTest, TextAndConversions) {
   };
   const Case cases[] = {
       {R"("平安银行")", "平安银行", 0, 0, false, false},
-      {R"("say \"hi\"")", "say hi", 0, 0, false, false},
+      {R"("say \"hi\"")", "say \"hi\"", 0, 0, false, false},  // quotes inside a text are kept
       {R"("12.7")", "12.7", 12, 12.7, false, false},
       {R"("-3.5%")", "-3.5%", -3, -3.5, false, false},
       {"12.5", "12.5", 12, 12.5, false, false},

@@ -155,6 +155,9 @@ QWidget* MainWindow::MakeControl(const Control& c, QWidget* parent) {
     case ControlKind::CheckList:
       widget = new QListWidget(parent);
       break;
+    case ControlKind::Tab:
+      widget = new QTabWidget(parent);  // the window builds its one tab control itself
+      break;
   }
   widget->setObjectName(ToQ(c.name));
   return widget;
@@ -197,7 +200,7 @@ QWidget* MainWindow::BuildPage(const std::string& page) {
   };
 
   for (const Control& c : form_.All()) {
-    if (PageOf(c) != page) {
+    if (PageOf(c) != page || c.kind == ControlKind::Tab) {
       continue;
     }
     QGridLayout* grid = gridFor(GroupOf(c));

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "StListHarness.h"
+#include "stlist/NameInitials.h"
+
+namespace kestrova {
+namespace {
+
+using namespace mainform;
+
+TEST(ListFiltersTest, StAndStarStExcludeEachOtherAndRefetch) {
+  test::StListHarness h;
+  h.form.SetChecked(kFilterStarStCheck, true);
+  h.form.SetChecked(kFilterStCheck, true);  // the user's click
+  h.filters.OnFilterBoxClicked(kFilterStCheck);
+  h.workers.WaitIdle();
+  EXPECT_FALSE(h.form.Checked(kFilterStarStCheck));
+  ASSERT_EQ(h.platform.Messages().size(), 1u);
+  EXPECT_EQ(h.platform.Messages()[0].title, "过滤-提醒");
+  EXPECT_EQ(h.platform.Messages()[0].text, "过滤*ST和ST，只能选一个1");
+  for (const StRow& row : h.list.Snapshot()) {
+    EXPECT_NE(row.Name().find('*'), std::string::npos) << "only *ST stocks remain";
+  }
+
+  h.form.SetChecked(kFilterStarStCheck, true);
+  h.filters.OnFilterBoxClicked(kFilterStarStCheck);
+  h.workers.WaitIdle();
+  EXPECT_FALSE(h.form.Checked(kFilterStCheck));
+  EXPECT_EQ(h.platform.Messages().back().text, "过滤*ST和ST，只能选一个2");
+}
+
+TEST(ListFiltersTest, OnlyShowBoxClearsTheOthersButBlacklist) {
+  test::StListHarness h;
+  for (std::string_view box : {kFilterStCheck, kFilterNewStCheck, kFilterOldStCheck, kFilterBlacklistCheck,
+                               kFilterStarMarketCheck, kFilterGrowthBoardCheck, kOnlyFinancialCheck}) {
+    h.form.SetChecked(box, true);
+  }
+  h.form.SetChecked(kOnlyRestructuringCheck, true);
+  h.filters.OnFilterBoxClicked(kOnlyRestructuringCheck);
+  h.workers.WaitIdle();
+  for (std::string_view box : {kFilterStCheck, kFilterNewStCheck, kFilterOldStCheck, kFilterStarMarketCheck,
+                               kFilterGrowthBoardCheck, kOnlyFinancialCheck}) {
+    EXPECT_FALSE(h.form.Checked(box)) << box;
+  }
+  EXPECT_TRUE(h.form.Checked(kFilterBlacklistCheck));
+  EXPECT_TRUE(h.form.Checked(kOnlyRestructuringCheck));
+  EXPECT_EQ(h.list.RowCount(), 2);
+}
+
+TEST(ListFiltersTest, FilterChangeDuringFetchStartsNothing) {
+  test::StListHarness h;
+  h.form.SetEnabled(kFetchAllButton, false);
+  h.filters.OnFilterBoxClicked(kFilterNewStCheck);
+  h.workers.WaitIdle();
+  EXPECT_TRUE(h.server.Requests().empty());
+}
+
+TEST(ListFiltersTest, BlacklistAddsOnceThenWarns) {
+  test::StListHarness h;
+  h.FetchAll();
+  int row = h.list.FindRowByCode("600005");
+  h.form.SetText(kBlacklistEdit, "|ST甲");
+  h.filters.AddToBlacklist(row);
+  EXPECT_EQ(h.form.Text(kBlacklistEdit), "|ST甲|*ST叠五");
+  h.filters.AddToBlacklist(row);
+  EXPECT_EQ(h.form.Text(kBlacklistEdit), "|ST甲|*ST叠五");
+  ASSERT_EQ(h.platform.Messages().size(), 1u);
+  EXPECT_EQ(h.platform.Messages()[0].text, "已加入黑名单，请勿重复操作！");
+  EXPECT_EQ(h.server.RequestsTo("/api/stlist.php").size(), 1u) << "the list is not re-fetched";
+}
+
+TEST(ListFiltersTest, InitialsOfNames) {
+  EXPECT_EQ(NameInitials("*ST叠五"), "*stdw");
+  EXPECT_EQ(NameInitials("ＳＴ中天"), "stzt");
+  EXPECT_EQ(NameInitials("*ST银亿"), "*styy");
+  EXPECT_EQ(NameInitials("ST阿B"), "stab");
+}
+
+TEST(ListFiltersTest, LocateByNameOrInitials) {
+  test::StListHarness h;
+  h.FetchAll();
+  int selected = -2;
+  h.filters.Connect().selectRow = [&](int row) { selected = row; };
+
+  h.form.SetText(kLocateNameEdit, "DW");  // *ST叠五 by its initials, any case
+  h.filters.QuickLocate();
+  EXPECT_EQ(selected, h.list.FindRowByCode("600005"));
+  EXPECT_EQ(h.list.CurrentRow(), selected);
+  EXPECT_EQ(h.form.Text(kLocateNameEdit), "");
+  EXPECT_EQ(h.form.Get(kLocateCombo).items.size(), selected > 0 ? 1u : 0u);
+
+  h.filters.LocateInMainList("不存在");
+  EXPECT_EQ(selected, -1);
+  EXPECT_EQ(h.form.Text(kLocateNameEdit), "不存在") << "kept when nothing matches";
+}
+
+TEST(ListFiltersTest, SearchComboWaitsForMoreThanThreeBytes) {
+  test::StListHarness h;
+  h.FetchAll();
+  int refreshed = -1;
+  bool dropDown = false;
+  h.filters.Connect().panelRefresh = [&](int row) { refreshed = row; };
+  h.filters.Connect().openLocateDropDown = [&] { dropDown = true; };
+
+  h.filters.OnLocateTextChanged("stc");  // three letters: nothing yet
+  EXPECT_TRUE(h.form.Get(kLocateCombo).items.empty());
+  EXPECT_FALSE(dropDown);
+
+  h.filters.OnLocateTextChanged("stcq");  // ST创七: one match, shown at once
+  EXPECT_EQ(refreshed, h.list.FindRowByCode("300007"));
+  EXPECT_EQ(h.list.CurrentRow(), refreshed);
+
+  h.filters.OnLocateTextChanged("*ST常");  // 27 matches: the list opens
+  EXPECT_TRUE(dropDown);
+  Control combo = h.form.Get(kLocateCombo);
+  ASSERT_EQ(combo.items.size(), 27u);
+  h.filters.OnLocateItemPicked(2);
+  EXPECT_EQ(refreshed, static_cast<int>(combo.items[2].value));
+  EXPECT_TRUE(h.form.Get(kLocateCombo).items.empty());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,84 @@
+#pragma once
+// The ST list subsystem wired to a loopback fake of the program's server.
+#include <fstream>
+#include <sstream>
+
+#include "app/MainFormControls.h"
+#include "app/ServerLines.h"
+#include "app/Shell.h"
+#include "app/Workers.h"
+#include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "common/WebFetch.h"
+#include "stlist/FullListFetch.h"
+#include "stlist/ListFilters.h"
+#include "stlist/ListSorting.h"
+#include "stlist/RefreshSchedule.h"
+#include "support/FakeHttpServer.h"
+#include "support/RecordingPlatform.h"
+
+namespace kestrova::test {
+
+inline std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+inline Endpoints LoopbackEndpoints(const FakeHttpServer& server) {
+  Endpoints e;
+  e.serverAddress = "127.0.0.1";
+  e.apiPort = server.Port();
+  e.fullListUrl = server.BaseUrl() + "/api/stlist.php?api_key=";
+  return e;
+}
+
+struct StListHarness {
+  StListHarness()
+      : endpoints(LoopbackEndpoints(server)),
+        shell(clock, {}),
+        services{clock, platform, workers, shell, web, endpoints, {}},
+        lines(form, endpoints, clock),
+        sorting(services, form, list),
+        fetch(services, form, list, lines, sorting),
+        schedule(services, form, list, lines, fetch, sorting),
+        filters(services, form, list, fetch) {
+    mainform::AddMainFormControls(form);
+    form.SetChecked(mainform::kLineOneRadio, true);
+    fetch.Connect().upDownCounts = [this] { schedule.UpDownCounts(); };
+    server.Answer("GET", "/api/stlist.php", Reply(200, Fixture("st_full_list.json")));
+  }
+
+  std::vector<std::string> Codes() const {
+    std::vector<std::string> codes;
+    for (const StRow& row : list.Snapshot()) {
+      codes.push_back(row.Code());
+    }
+    return codes;
+  }
+
+  // Runs a full fetch to its end.
+  void FetchAll() {
+    fetch.Start();
+    workers.WaitIdle();
+  }
+
+  FakeHttpServer server;
+  FakeClock clock{MakeMarketTime(2026, 12, 14, 10, 0, 0)};  // a Monday
+  Endpoints endpoints;
+  RecordingPlatform platform;
+  Workers workers;
+  Shell shell;
+  WebFetch web;
+  Services services;
+  Form form;
+  StList list;
+  ServerLines lines;
+  ListSorting sorting;
+  FullListFetch fetch;
+  RefreshSchedule schedule;
+  ListFilters filters;
+};
+
+}  // namespace kestrova::test
