@@ -6,23 +6,17 @@
 #include <filesystem>
 
 #include "app/CommandLine.h"
-#include "app/HostsFile.h"
-#include "app/Form.h"
-#include "app/MainFormControls.h"
-#include "app/MainWindowLife.h"
+#include "Program.h"
 #include "app/RunDirectory.h"
-#include "app/ServerLines.h"
 #include "app/Shell.h"
-#include "app/SpeedTest.h"
 #include "app/Workers.h"
-#include "app/ui/FormBinder.h"
+#include "app/ui/MainWindowActions.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtPlatform.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/Ping.h"
 #include "common/WebFetch.h"
-#include "stlist/StList.h"
 
 namespace {
 constexpr std::chrono::seconds kWorkerShutdownWait{5};
@@ -58,31 +52,26 @@ int main(int argc, char* argv[]) {
   const WebFetch web;
   Services services{clock, platform, workers, shell, web, endpoints, runDirectory};
 
-  Form mainForm;
-  mainform::AddMainFormControls(mainForm);
-  StList stList;
-  ServerLines lines(mainForm, endpoints, clock);
   SystemPinger pinger;
-  SpeedTest speedTest(services, mainForm, lines, pinger);
-  MainWindowLife life(services, mainForm, executable);
-
-  if (!life.OnCreated()) {
-    return 0;
-  }
-  if (options.clockStart) {
-    shell.AppendLog("时钟已调整：行情时间从 " + FormatDateTime(*options.clockStart, 1, 0, HourMode::TwentyFourHour) +
-                    " 开始继续走时（仅供试用交易日时间表）");
-  }
+  Program program(services, pinger, executable);
 
   int exitCode = 0;
   {
-    ui::MainWindow window(services, mainForm, stList, life);
-    window.Binder().OnClicked(mainform::kSpeedTestButton, [&] { speedTest.OnButtonClicked(); });
-    window.Binder().OnDoubleClicked(mainform::kHostsLabel, [&] { OpenHostsFile(platform); });
+    // The window exists before its created-event steps run, so it hears
+    // everything they and the first fetch report.
+    ui::MainWindow window(services, program.mainForm, program.stList, program.life);
+    ui::ConnectMainWindow(window, program);
+    if (!program.life.OnCreated()) {
+      return 0;
+    }
+    if (options.clockStart) {
+      shell.AppendLog("时钟已调整：行情时间从 " + FormatDateTime(*options.clockStart, 1, 0, HourMode::TwentyFourHour) +
+                      " 开始继续走时（仅供试用交易日时间表）");
+    }
     window.show();
     exitCode = QApplication::exec();
     platform.SetClosing();
-    life.OnDestroy();
+    program.life.OnDestroy();
   }
   if (!workers.Stop(kWorkerShutdownWait)) {
     // Settings are saved; a worker stuck on a dead peer must not keep the

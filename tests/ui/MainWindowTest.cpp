@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,6 +113,15 @@ TEST_F(MainWindowTest, OpensWithListTitlesPagesAndBoundControls) {
   webhook->clear();
   QTest::keyClicks(webhook, "https://open.feishu.cn/new");
   EXPECT_EQ(form.Text(mainform::kWebhookEdit), "https://open.feishu.cn/new");
+
+  // Status bar parts 3 to 6 show what the refreshes write.
+  shell.SetStatusBarPart(4, "今日涨跌家数:1:0:1 比值：1");
+  auto* part4 = window.findChild<QLabel*>(ToQ(std::string(mainform::kStatusBar) + "_part4"));
+  ASSERT_NE(part4, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return part4->text() == ToQ("今日涨跌家数:1:0:1 比值：1"); }));
+  EXPECT_TRUE(part4->isVisible());
+  EXPECT_GT(part4->width(), 50);
+  EXPECT_GE(part4->mapTo(&window, QPoint(0, 0)).y(), 600);
 
   // The clear button empties the log.
   tabs->setCurrentIndex(0);

@@ -281,6 +281,9 @@ void MainWindow::BuildStatusBar() {
 void MainWindow::ConnectShell() {
   logBox_->setPlainText(ToQ(ReplaceAll(services_.shell.LogText(), "\r\n", "\n")));
   statusLabel_->setText(ToQ(services_.shell.WorkStatus()));
+  for (std::size_t i = 0; i < statusParts_.size(); ++i) {
+    statusParts_[i]->setText(ToQ(services_.shell.StatusBarPart(static_cast<int>(i) + 3)));
+  }
   shellSubscription_ = services_.shell.Subscribe([this](const Shell::Event& event) {
     PostToUi(this, [this, event] {
       switch (event.what) {

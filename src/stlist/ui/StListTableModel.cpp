@@ -1,6 +1,9 @@
 #include "stlist/ui/StListTableModel.h"
 
+#include <QColor>
+
 #include "app/ui/UiThread.h"
+#include "common/TextHelpers.h"
 
 namespace kestrova::ui {
 
@@ -74,6 +77,24 @@ QVariant StListTableModel::data(const QModelIndex& index, int role) const {
   const StRow& row = rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     return QString::fromStdString(row.cells[static_cast<std::size_t>(index.column())]);
+  }
+  if (role == Qt::ForegroundRole) {
+    // A-share convention: rising red, falling green.
+    int column = index.column();
+    int signColumn = (column == kColPrice || column == kColChange) ? kColChange
+                     : column == kColFiveDayChange                 ? kColFiveDayChange
+                                                                   : -1;
+    if (signColumn < 0) {
+      return {};
+    }
+    double value = LeadingNumber(row.cells[static_cast<std::size_t>(signColumn)]);
+    if (value > 1e-7) {
+      return QColor(Qt::red);
+    }
+    if (value < -1e-7) {
+      return QColor(0, 150, 0);
+    }
+    return {};
   }
   if (role == Qt::CheckStateRole && index.column() == kColSequence) {
     return row.checked ? Qt::Checked : Qt::Unchecked;

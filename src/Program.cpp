@@ -1,0 +1,47 @@
+#include "Program.h"
+
+#include "app/MainFormControls.h"
+#include "app/Platform.h"
+#include "app/Workers.h"
+#include "common/TextHelpers.h"
+
+namespace kestrova {
+
+namespace {
+constexpr char kDefaultAiSite[] = "https://kimi.moonshot.cn/";
+constexpr char kFeishuHome[] = "https://www.feishu.cn/";
+}  // namespace
+
+Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
+    : services(s),
+      lines(mainForm, s.endpoints, s.clock),
+      speedTest(s, mainForm, lines, pinger),
+      sorting(s, mainForm, stList),
+      fullFetch(s, mainForm, stList, lines, sorting),
+      refresh(s, mainForm, stList, lines, fullFetch, sorting),
+      filters(s, mainForm, stList, fullFetch),
+      life(s, mainForm, std::move(executable)) {
+  mainform::AddMainFormControls(mainForm);
+
+  fullFetch.Connect().startSpeedTest = [this] { services.workers.Start("speed test", [this] { speedTest.Run(); }); };
+  fullFetch.Connect().upDownCounts = [this] { refresh.UpDownCounts(); };
+
+  life.Startup().startFullFetch = [this] { fullFetch.Start(); };
+  life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
+}
+
+void Program::FetchOnWorker() {
+  services.workers.Start("full list fetch", [this] { fullFetch.Start(); });
+}
+
+void Program::OpenAiSite() {
+  std::string address = TrimCopy(mainForm.Text(mainform::kAiSiteEdit));
+  services.platform.OpenUrl(address.empty() ? kDefaultAiSite : address);
+}
+
+void Program::OpenFeishuRecord() {
+  std::string address = TrimCopy(mainForm.Text(mainform::kFeishuRecordEdit));
+  services.platform.OpenUrl(address.empty() ? kFeishuHome : address);
+}
+
+}  // namespace kestrova

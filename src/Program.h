@@ -1,0 +1,43 @@
+#pragma once
+// The program's core, assembled: the main window's models and every
+// subsystem, with the calls between subsystems connected. No Qt here; the
+// window binds to it and tests can build it whole.
+#include <filesystem>
+
+#include "app/Form.h"
+#include "app/MainWindowLife.h"
+#include "app/ServerLines.h"
+#include "app/Services.h"
+#include "app/SpeedTest.h"
+#include "common/Ping.h"
+#include "stlist/FullListFetch.h"
+#include "stlist/ListFilters.h"
+#include "stlist/ListSorting.h"
+#include "stlist/RefreshSchedule.h"
+#include "stlist/StList.h"
+
+namespace kestrova {
+
+class Program {
+ public:
+  Program(Services& services, Pinger& pinger, std::filesystem::path executable);
+
+  Services& services;
+  Form mainForm;
+  StList stList;
+  ServerLines lines;
+  SpeedTest speedTest;
+  ListSorting sorting;
+  FullListFetch fullFetch;
+  RefreshSchedule refresh;
+  ListFilters filters;
+  MainWindowLife life;
+
+  // Starts a full list fetch on a worker, as a line change asks for.
+  void FetchOnWorker();
+  // "打开AI（&F3）" and "数据记录（&F4）".
+  void OpenAiSite();
+  void OpenFeishuRecord();
+};
+
+}  // namespace kestrova
