@@ -1,5 +1,7 @@
 #include "common/EastMoneyRequests.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <initializer_list>
 
@@ -279,9 +281,12 @@ ServiceRequest CourtSearchRequest(const Endpoints& endpoints, std::string_view s
       Get(FetchOperation::WinHttp, endpoints.courtBase + "/pcajxxw/searchKey/gjsslb", std::move(headers));
   r.request.method = HttpMethod::Post;
   // The site's search form as JSON; "380" marks where the search text goes.
+  // The text is escaped as a JSON string, so a quote in a company name cannot
+  // change the form.
+  std::string escaped = nlohmann::json(std::string(searchText)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   r.request.body = ReplacePairs(
       R"({"pageNum":1,"search":"380","fbrlx":null,"fbr":null,"ajlx":"999","nrlb":"999","fbkssj":null,"fbjssj":null})",
-      {{"380", searchText}});
+      {{"\"380\"", escaped}});
   r.request.cookies = std::string(cookies);
   return r;
 }

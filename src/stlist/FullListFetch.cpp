@@ -41,6 +41,10 @@ void FullListFetch::Run() {
     Fail();
     return;
   }
+  FillFromAnswer(body);
+}
+
+void FullListFetch::FillFromAnswer(const std::string& body) {
   JsonNode document;
   document.Parse(body);
   const long long count = document.Member("totle").AsInt();

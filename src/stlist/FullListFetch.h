@@ -31,6 +31,9 @@ class FullListFetch {
   // The fetch proper; public so tests can run it on their own thread. The
   // button must already be disabled by Start.
   void Run();
+  // Builds the rows from the server's answer, sorts and reports: the part of
+  // Run after the request.
+  void FillFromAnswer(const std::string& body);
 
  private:
   void Fail();

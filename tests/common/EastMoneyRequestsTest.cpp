@@ -294,6 +294,9 @@ TEST(EastMoneyRequestsTest, WebhookAndCourtPosts) {
         R"({"pageNum":1,"search":"*ST海华","fbrlx":null,"fbr":null,"ajlx":"999","nrlb":"999","fbkssj":null,"fbjssj":null})",
         "JSESSIONID=42; acw_tc=7"}},
   });
+  EXPECT_EQ(CourtSearchRequest(e, "甲\"乙\\", "").request.body,
+            R"({"pageNum":1,"search":"甲\"乙\\","fbrlx":null,"fbr":null,"ajlx":"999","nrlb":"999","fbkssj":null,"fbjssj":null})")
+      << "a quote in the search text stays inside the search string";
   EXPECT_EQ(PdfAddress(e, "AN202612141234567890"), "https://pdf.dfcfw.com/pdf/H2_AN202612141234567890_1.pdf");
 }
 

@@ -1,0 +1,92 @@
+// The ST list's heavy steps at 300 stocks (a real day) and 5,000 (far beyond):
+// parse, filter, fill and default sort of a full list answer, and one header
+// sort. Run: build/release/bench/bench_stlist
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/MainFormControls.h"
+#include "app/ServerLines.h"
+#include "app/Shell.h"
+#include "app/Workers.h"
+#include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "common/WebFetch.h"
+#include "stlist/FullListFetch.h"
+#include "stlist/ListSorting.h"
+#include "support/RecordingPlatform.h"
+
+namespace {
+
+using namespace kestrova;
+
+std::string FullListAnswer(int stocks) {
+  nlohmann::json data = nlohmann::json::array();
+  for (int i = 0; i < stocks; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%06d", 600000 + i);
+    data.push_back({{"stockid", code},
+                    {"name", (i % 2 ? "*ST测试" : "ST样本") + std::to_string(i)},
+                    {"price", 1 + (i % 300) * 0.07},
+                    {"increase", (i % 21) - 10.5},
+                    {"st_time", "202" + std::to_string(3 + i % 4) + "-0" + std::to_string(1 + i % 9) + "-15"},
+                    {"co_name", "测试股份有限公司"},
+                    {"an_info", "2026-11-02|关于公司股票可能被终止上市的风险提示公告|AN2026000001"},
+                    {"st_jian", i % 3 ? "营收不足、净资产为负" : "内控否定意见"},
+                    {"reforming", i % 5 ? "" : "2026-10-01|法院受理重整申请|AN2026100112"},
+                    {"brief", "营收3.2亿，净利润-1.1亿"},
+                    {"rank", i * 7 % 4000},
+                    {"net_asset", 1.5},
+                    {"net_profit", -0.8},
+                    {"freeholders", "23.5，某投资公司，某基金"},
+                    {"five_inc", "3.1"},
+                    {"five_liuru", "-120.5"}});
+  }
+  return nlohmann::json{{"totle", stocks}, {"data", data}}.dump(-1, ' ', true);
+}
+
+struct Harness {
+  Harness() : shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, {}},
+              lines(form, endpoints, clock), sorting(services, form, list), fetch(services, form, list, lines, sorting) {
+    mainform::AddMainFormControls(form);
+  }
+  FakeClock clock{MakeMarketTime(2026, 12, 14, 10, 0, 0)};
+  test::RecordingPlatform platform;
+  Workers workers;
+  Shell shell;
+  WebFetch web;
+  Endpoints endpoints;
+  Services services;
+  Form form;
+  StList list;
+  ServerLines lines;
+  ListSorting sorting;
+  FullListFetch fetch;
+};
+
+void BM_ParseFilterFillDefaultSort(benchmark::State& state) {
+  const std::string answer = FullListAnswer(static_cast<int>(state.range(0)));
+  Harness h;
+  h.form.SetChecked(mainform::kFilterGrowthBoardCheck, true);  // a filter that reads every record
+  for (auto _ : state) {
+    h.list.Clear();
+    h.fetch.FillFromAnswer(answer);
+    benchmark::DoNotOptimize(h.list.RowCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParseFilterFillDefaultSort)->Arg(300)->Arg(5000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_HeaderSort(benchmark::State& state) {
+  Harness h;
+  h.fetch.FillFromAnswer(FullListAnswer(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    h.sorting.HeaderClick(kColChange);  // number column, direction alternates
+  }
+}
+BENCHMARK(BM_HeaderSort)->Arg(5000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
