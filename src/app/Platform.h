@@ -8,6 +8,10 @@
 
 namespace kestrova {
 
+// The three alert clips: A for announcements from the server and list
+// changes, B for the announcement list, C for the court and price monitors.
+enum class AlertClip { A, B, C };
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -20,6 +24,10 @@ class Platform {
   virtual void SetClipboardText(std::string_view text) = 0;
   // Waits; on the window's thread it keeps the windows responsive.
   virtual void PumpingDelay(std::chrono::milliseconds amount) = 0;
+  // Starts a clip without waiting for it; a looped clip repeats until
+  // stopped. A clip started while another plays replaces it.
+  virtual void PlayAlertSound(AlertClip clip, bool looped) = 0;
+  virtual void StopAlertSound() = 0;
 };
 
 }  // namespace kestrova

@@ -47,4 +47,24 @@ std::chrono::milliseconds RecordingPlatform::Waited() const {
   return waited_;
 }
 
+void RecordingPlatform::PlayAlertSound(AlertClip clip, bool looped) {
+  std::lock_guard lock(mutex_);
+  sounds_.push_back({clip, looped});
+}
+
+void RecordingPlatform::StopAlertSound() {
+  std::lock_guard lock(mutex_);
+  ++stops_;
+}
+
+std::vector<RecordingPlatform::Sound> RecordingPlatform::Sounds() const {
+  std::lock_guard lock(mutex_);
+  return sounds_;
+}
+
+int RecordingPlatform::Stops() const {
+  std::lock_guard lock(mutex_);
+  return stops_;
+}
+
 }  // namespace kestrova::test

@@ -21,11 +21,19 @@ class RecordingPlatform final : public Platform {
   void OpenFile(std::string_view path) override;
   void SetClipboardText(std::string_view text) override;
   void PumpingDelay(std::chrono::milliseconds amount) override;
+  void PlayAlertSound(AlertClip clip, bool looped) override;
+  void StopAlertSound() override;
 
   std::vector<Message> Messages() const;
   std::vector<std::string> Opened() const;
   std::string Clipboard() const;
   std::chrono::milliseconds Waited() const;
+  struct Sound {
+    AlertClip clip;
+    bool looped;
+  };
+  std::vector<Sound> Sounds() const;
+  int Stops() const;
 
  private:
   mutable std::mutex mutex_;
@@ -33,6 +41,8 @@ class RecordingPlatform final : public Platform {
   std::vector<std::string> opened_;
   std::string clipboard_;
   std::chrono::milliseconds waited_{0};
+  std::vector<Sound> sounds_;
+  int stops_ = 0;
 };
 
 }  // namespace kestrova::test

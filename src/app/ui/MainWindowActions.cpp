@@ -59,7 +59,9 @@ class ReleaseWatcher final : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      onRelease_();
+      // Queued, so the click has checked the new line before the fetch
+      // builds its address.
+      QMetaObject::invokeMethod(this, onRelease_, Qt::QueuedConnection);
     }
     return false;
   }

@@ -64,4 +64,8 @@ void QtPlatform::PumpingDelay(std::chrono::milliseconds amount) {
   loop.exec();
 }
 
+// Sound arrives with the alert player; until then the clips are silent.
+void QtPlatform::PlayAlertSound(AlertClip, bool) {}
+void QtPlatform::StopAlertSound() {}
+
 }  // namespace kestrova::ui

@@ -21,6 +21,8 @@ class QtPlatform final : public QObject, public Platform {
   void OpenFile(std::string_view path) override;
   void SetClipboardText(std::string_view text) override;
   void PumpingDelay(std::chrono::milliseconds amount) override;
+  void PlayAlertSound(AlertClip clip, bool looped) override;
+  void StopAlertSound() override;
 
  private:
   void RunOnUi(const std::function<void()>& function);
