@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "app/MainFormControls.h"
+#include "app/StartupFiles.h"
 #include "app/Platform.h"
 #include "app/Workers.h"
 #include "common/TextHelpers.h"
@@ -20,18 +21,34 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       fullFetch(s, mainForm, stList, lines, sorting),
       refresh(s, mainForm, stList, lines, fullFetch, sorting),
       filters(s, mainForm, stList, fullFetch),
+      store(s.shell),
+      webhooks(s.web, s.endpoints),
+      notifier(s, mainForm, lines, webhooks),
+      feed(s, mainForm, lines, store, notifier),
+      changeAlerts(s, lines, notifier),
       life(s, mainForm, std::move(executable)) {
   mainform::AddMainFormControls(mainForm);
 
   fullFetch.Connect().startSpeedTest = [this] { services.workers.Start("speed test", [this] { speedTest.Run(); }); };
   fullFetch.Connect().upDownCounts = [this] { refresh.UpDownCounts(); };
 
+  refresh.Connect().clearAnnouncements = [this] { store.ClearAnnouncements(); };
+  refresh.Connect().feedPass = [this] { feed.FeedPass(); };
+  refresh.Connect().cellChanged = [this](const ChangedCell& change) { changeAlerts.OnCellChanged(change); };
+
+  life.Startup().openStore = [this] { store.Connect(AnnouncementDatabasePath(services.runDirectory)); };
+  life.Startup().seedFeed = [this] { feed.SeedFeed(); };
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
+  life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
 }
 
 void Program::FetchOnWorker() {
   services.workers.Start("full list fetch", [this] { fullFetch.Start(); });
+}
+
+void Program::TestWebhook() {
+  services.workers.Start("webhook test", [this] { notifier.TestWebhook(); });
 }
 
 void Program::OpenAiSite() {

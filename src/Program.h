@@ -4,6 +4,11 @@
 // window binds to it and tests can build it whole.
 #include <filesystem>
 
+#include "announce/AnnouncementStore.h"
+#include "announce/ColumnChangeAlerts.h"
+#include "announce/Notifier.h"
+#include "announce/ServerFeed.h"
+#include "announce/WebhookSender.h"
 #include "app/Form.h"
 #include "app/MainWindowLife.h"
 #include "app/ServerLines.h"
@@ -31,10 +36,17 @@ class Program {
   FullListFetch fullFetch;
   RefreshSchedule refresh;
   ListFilters filters;
+  AnnouncementStore store;
+  WebhookSender webhooks;
+  Notifier notifier;
+  ServerFeed feed;
+  ColumnChangeAlerts changeAlerts;
   MainWindowLife life;
 
   // Starts a full list fetch on a worker, as a line change asks for.
   void FetchOnWorker();
+  // The "测试" button: the test message goes out on a worker.
+  void TestWebhook();
   // "打开AI（&F3）" and "数据记录（&F4）".
   void OpenAiSite();
   void OpenFeishuRecord();

@@ -48,6 +48,7 @@ int main(int argc, char* argv[]) {
   Shell shell(clock, runDirectory / "log");
   Workers workers;
   ui::QtPlatform platform;
+  platform.SetSoundUnavailableReporter([&shell](const std::string& text) { shell.AppendLog(text); });
   const Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
   const WebFetch web;
   Services services{clock, platform, workers, shell, web, endpoints, runDirectory};

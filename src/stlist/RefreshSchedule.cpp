@@ -1,6 +1,7 @@
 #include "stlist/RefreshSchedule.h"
 
 #include <cmath>
+#include <optional>
 
 #include "app/MainFormControls.h"
 #include "app/Platform.h"
@@ -130,17 +131,17 @@ void RefreshSchedule::PriceRefresh() {
 
 bool RefreshSchedule::ReportCellChange(const std::string& code, int column, const std::string& text) {
   const std::string today = FormatDateTime(services_.clock.Now(), 1, 1);
-  int writtenRow = -1;
+  std::optional<ChangedCell> change;
   list_.EditRowByCode(code, [&](StList::RowEditor& row) {
     if (ShouldWriteChangedCell(row.Cell(column), text, today) && row.Write(column, text)) {
-      writtenRow = row.RowIndex();
+      change = ChangedCell{row.Cell(kColCode), row.Cell(kColName), row.Cell(kColPenalties), column, text};
     }
   });
-  if (writtenRow < 0) {
+  if (!change) {
     return false;
   }
   if (hooks_.cellChanged) {
-    hooks_.cellChanged(writtenRow, column, text);
+    hooks_.cellChanged(*change);
   }
   return true;
 }

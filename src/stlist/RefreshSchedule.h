@@ -20,6 +20,16 @@ namespace kestrova {
 // non-empty and different), or a first text that carries today's date.
 bool ShouldWriteChangedCell(std::string_view oldText, std::string_view newText, std::string_view todayDashed);
 
+// A cell the refresh really changed, with what the alert needs of its row,
+// taken in the same locked step as the write.
+struct ChangedCell {
+  std::string code;
+  std::string name;
+  std::string penalties;
+  int column = -1;
+  std::string text;
+};
+
 class RefreshSchedule {
  public:
   struct Hooks {
@@ -27,7 +37,7 @@ class RefreshSchedule {
     std::function<void()> feedPass;              // runs on a worker
     std::function<void(std::string code)> popularityRank;
     // After a changed announcement cell was written: raises its alert.
-    std::function<void(int row, int column, const std::string& text)> cellChanged;
+    std::function<void(const ChangedCell& change)> cellChanged;
   };
 
   RefreshSchedule(Services& services, Form& mainForm, StList& list, const ServerLines& lines, FullListFetch& fetch,

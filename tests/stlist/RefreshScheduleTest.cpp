@@ -152,7 +152,7 @@ TEST(RefreshScheduleTest, StInfoRefreshReportsChangesAndKeepsHeldResults) {
       "st_time":"2024-05-06","an_info":"2026-12-14|新进展|AN9","brief":"新业绩","reforming":"",
       "st_jian":"营收不足、内控","event_driven":"","punish":""}]})"));
   std::vector<std::pair<int, std::string>> alerts;
-  h.schedule.Connect().cellChanged = [&](int, int column, const std::string& text) { alerts.emplace_back(column, text); };
+  h.schedule.Connect().cellChanged = [&](const ChangedCell& change) { alerts.emplace_back(change.column, change.text); };
   h.schedule.SetForecastHold(true);
   h.schedule.StInfoRefresh();
 

@@ -113,6 +113,7 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
   }
   auto route = [this](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest recorded;
+    recorded.arrived = std::chrono::steady_clock::now();
     recorded.method = req.method;
     recorded.path = req.path;
     std::size_t question = req.target.find('?');
@@ -226,6 +227,14 @@ std::vector<RecordedRequest> FakeHttpServer::RequestsTo(const std::string& path)
     }
   }
   return matching;
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeHttpServer::ArrivalTimes(const std::string& path) const {
+  std::vector<std::chrono::steady_clock::time_point> times;
+  for (const RecordedRequest& r : RequestsTo(path)) {
+    times.push_back(r.arrived);
+  }
+  return times;
 }
 
 }  // namespace kestrova::test

@@ -27,6 +27,7 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> query;  // in the order sent
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::chrono::steady_clock::time_point arrived;
 
   // The first header of that name (any case), or "".
   std::string Header(std::string_view name) const;
@@ -66,6 +67,8 @@ class FakeHttpServer {
   std::string BaseUrl() const;
   std::vector<RecordedRequest> Requests() const;
   std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
+  // When each request to `path` arrived.
+  std::vector<std::chrono::steady_clock::time_point> ArrivalTimes(const std::string& path) const;
 
  private:
   ScriptedAnswer Respond(const RecordedRequest& request);

@@ -82,6 +82,9 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   binder.OnClicked(kDataUpdateButton, [&program] { program.refresh.DataUpdate(); });
   binder.OnClicked(kOpenAiSiteButton, [&program] { program.OpenAiSite(); });
   binder.OnClicked(kFeishuRecordButton, [&program] { program.OpenFeishuRecord(); });
+  binder.OnClicked(kWebhookTestButton, [&program] { program.TestWebhook(); });
+  binder.OnClicked(kStopSoundButton, [&program] { program.notifier.StopSound(); });
+  binder.OnClicked(kSoundAlertCheck, [&program] { program.notifier.StopSound(); });
 
   for (std::string_view radio : {kLineOneRadio, kLineTwoRadio, kLineThreeRadio}) {
     if (auto* button = window.findChild<QRadioButton*>(ToQ(radio))) {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <thread>
 
+#include "announce/ui/AlertSoundPlayer.h"
 #include "app/ui/UiThread.h"
 
 namespace kestrova::ui {
@@ -18,6 +19,12 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 }  // namespace
+
+QtPlatform::QtPlatform(QObject* parent) : QObject(parent), sound_(new AlertSoundPlayer(this)) {}
+
+void QtPlatform::SetSoundUnavailableReporter(std::function<void(const std::string&)> reporter) {
+  sound_->onUnavailable = std::move(reporter);
+}
 
 void QtPlatform::RunOnUi(const std::function<void()>& function) {
   if (OnUiThread()) {
@@ -64,8 +71,9 @@ void QtPlatform::PumpingDelay(std::chrono::milliseconds amount) {
   loop.exec();
 }
 
-// Sound arrives with the alert player; until then the clips are silent.
-void QtPlatform::PlayAlertSound(AlertClip, bool) {}
-void QtPlatform::StopAlertSound() {}
+// Neither waits: the player queues the work to the UI thread itself, so a
+// worker raising an alert is never held up by the sound device.
+void QtPlatform::PlayAlertSound(AlertClip clip, bool looped) { sound_->Play(clip, looped); }
+void QtPlatform::StopAlertSound() { sound_->Stop(); }
 
 }  // namespace kestrova::ui

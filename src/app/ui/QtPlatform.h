@@ -2,15 +2,23 @@
 // The desktop behind the core's Platform port.
 #include <QObject>
 #include <atomic>
+#include <functional>
+#include <string>
 
 #include "app/Platform.h"
 
 namespace kestrova::ui {
 
+class AlertSoundPlayer;
+
 class QtPlatform final : public QObject, public Platform {
   Q_OBJECT
  public:
-  explicit QtPlatform(QObject* parent = nullptr) : QObject(parent) {}
+  explicit QtPlatform(QObject* parent = nullptr);
+
+  // Told once, on the UI thread, when the alert clips cannot be heard
+  // because the machine has no working audio output.
+  void SetSoundUnavailableReporter(std::function<void(const std::string&)> reporter);
 
   // Once closing, message boxes asked for by workers return at once: the UI
   // thread is about to stop answering.
@@ -27,6 +35,7 @@ class QtPlatform final : public QObject, public Platform {
  private:
   void RunOnUi(const std::function<void()>& function);
   std::atomic<bool> closing_{false};
+  AlertSoundPlayer* sound_;
 };
 
 }  // namespace kestrova::ui

@@ -1,0 +1,56 @@
+#pragma once
+// The three alert channels every monitor uses: a Feishu group message, an
+// alert sound and the log. The channels are switched by the main window's
+// check boxes, read at each alert.
+#include <string>
+
+#include "announce/WebhookSender.h"
+#include "app/Form.h"
+#include "app/Platform.h"
+#include "app/ServerLines.h"
+#include "app/Services.h"
+
+namespace kestrova {
+
+// The stock a post message is about, taken from its row in one step.
+struct StockRef {
+  std::string code;
+  std::string name;
+  std::string penalties;  // column 25, for its PDF link
+};
+
+class Notifier {
+ public:
+  Notifier(Services& services, Form& mainForm, const ServerLines& lines, WebhookSender& sender)
+      : services_(services), form_(mainForm), lines_(lines), sender_(sender) {}
+
+  // A text message, or (with `stock`) a post about the stock whose link
+  // depends on the column. A webhook address that is not Feishu's switches
+  // Feishu alerts off and returns "webhook地址不正确".
+  std::string SendFeishu(const std::string& text, const StockRef* stock = nullptr, int column = -1);
+  std::string PostWebhook(const std::string& address, const std::string& json) {
+    return sender_.PostWebhook(address, json);
+  }
+
+  // The page a post about a list change links to: line one's display page.
+  std::string FeishuDetailLink(const std::string& code, int column) const;
+
+  bool FeishuOn() const;
+  bool SoundOn() const;
+  // Plays the clip when the sound box is checked.
+  void Sound(AlertClip clip, bool looped = false);
+
+  // The "测试" button: a test message, then what Feishu said. Blocks; run it
+  // on a worker.
+  void TestWebhook();
+  // "停止提示音", and any click on "声音提醒".
+  void StopSound();
+
+ private:
+  Services& services_;
+  Form& form_;
+  const ServerLines& lines_;
+  WebhookSender& sender_;
+};
+
+}  // namespace kestrova

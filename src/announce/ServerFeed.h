@@ -1,0 +1,65 @@
+#pragma once
+// The server's announcement feed: every announcement is stored once, judged
+// by its title, and an alert-worthy one is alerted exactly once, when the
+// server's interpretation of it is ready.
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "announce/AnnouncementStore.h"
+#include "announce/Notifier.h"
+#include "app/Form.h"
+#include "app/ServerLines.h"
+#include "app/Services.h"
+
+namespace kestrova {
+
+enum class Judgement { Silent, AlertWorthy };
+
+bool HasInterestKeyword(std::string_view title);
+bool HasRoutineKeyword(std::string_view title);
+// Silent when of no interest, routine (unless an annual report) or a risk
+// warning; otherwise alert-worthy.
+Judgement JudgeTitle(std::string_view title);
+
+// An interpretation the server has finished.
+bool InterpretationReady(std::string_view text);
+
+// The message text and post title of an alert.
+struct FeedAlert {
+  std::string message;
+  std::string titleKey;  // "股票" or, with a headline, "股票更新通知"
+  std::string title;
+};
+FeedAlert BuildFeedAlert(const Announcement& announcement, std::string_view interpretation, bool pending);
+
+// Blank lines removed ("\n\s*\r"), then every line break.
+std::string WithoutLineBreaks(std::string_view text);
+
+class ServerFeed {
+ public:
+  ServerFeed(Services& services, Form& mainForm, const ServerLines& lines, AnnouncementStore& store,
+             Notifier& notifier)
+      : services_(services), form_(mainForm), lines_(lines), store_(store), notifier_(notifier) {}
+
+  // At start-up: marks everything the server lists now as seen.
+  void SeedFeed();
+  // On the refresh schedule: stores what is new and alerts what deserves it.
+  // A pass that finds another one running does nothing.
+  void FeedPass();
+
+ private:
+  void RunPass();
+  std::string FetchInterpretation(const Announcement& announcement);
+  void Alert(const Announcement& announcement, const std::string& interpretation, bool pending,
+             const std::string& webhook);
+
+  Services& services_;
+  Form& form_;
+  const ServerLines& lines_;
+  AnnouncementStore& store_;
+  Notifier& notifier_;
+  std::atomic<bool> passRunning_{false};
+};
+
+}  // namespace kestrova

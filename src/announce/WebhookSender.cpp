@@ -1,0 +1,103 @@
+#include "announce/WebhookSender.h"
+
+#include <curl/curl.h>
+
+#include <thread>
+
+#include "common/EastMoneyRequests.h"
+#include "common/ServiceRequest.h"
+
+namespace kestrova {
+
+namespace {
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool ok = false;
+};
+
+Origin OriginOf(std::string_view url) {
+  Origin origin;
+  CURLU* parsed = curl_url();
+  if (curl_url_set(parsed, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin.scheme = scheme;
+      origin.host = host;
+      for (char& c : origin.host) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      }
+      origin.port = port;
+      origin.ok = true;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+bool SameOrigin(const Origin& a, const Origin& b) {
+  return a.ok && b.ok && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool Throttled(const FetchResult& result) {
+  return result.status == 429 || result.body.find("11232") != std::string::npos;
+}
+
+}  // namespace
+
+bool WebhookSender::IsFeishuAddress(std::string_view address) const {
+  Origin target = OriginOf(address);
+  return SameOrigin(target, OriginOf(endpoints_.feishuBase)) || SameOrigin(target, OriginOf(endpoints_.larkBase));
+}
+
+std::chrono::steady_clock::time_point WebhookSender::ReserveSlot() {
+  using std::chrono::seconds;
+  std::lock_guard lock(mutex_);
+  auto slot = std::chrono::steady_clock::now();
+  while (!sent_.empty() && sent_.front() <= slot - seconds(60)) {
+    sent_.pop_front();
+  }
+  // The n-th most recent send decides: a new one may go a full window after
+  // the send `limit` places back.
+  auto respect = [&](std::size_t limit, seconds window) {
+    if (sent_.size() >= limit) {
+      auto bound = sent_[sent_.size() - limit] + window;
+      if (bound > slot) {
+        slot = bound;
+      }
+    }
+  };
+  respect(static_cast<std::size_t>(limits_.perSecond), seconds(1));
+  respect(static_cast<std::size_t>(limits_.perMinute), seconds(60));
+  sent_.push_back(slot);
+  return slot;
+}
+
+std::string WebhookSender::PostWebhook(const std::string& address, const std::string& json) {
+  if (!IsFeishuAddress(address)) {
+    return std::string(kWrongWebhookAddress);
+  }
+  FetchResult result;
+  auto pause = limits_.throttledPause;
+  for (int attempt = 0; attempt <= limits_.retries; ++attempt) {
+    std::this_thread::sleep_until(ReserveSlot());
+    result = Send(web_, WebhookPostRequest(address, json));
+    if (!Throttled(result)) {
+      break;
+    }
+    std::this_thread::sleep_for(pause);
+    pause *= 2;
+  }
+  return result.body;
+}
+
+}  // namespace kestrova

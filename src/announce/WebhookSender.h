@@ -1,0 +1,52 @@
+#pragma once
+// Sends Feishu webhook posts through one queue that keeps Feishu's limits
+// (5 messages a second, 100 a minute) and sends a throttled message again,
+// so a burst of alerts loses none. Only addresses on the Feishu (or Lark)
+// open platform itself are sent to: alert texts never go to a stranger.
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "common/Endpoints.h"
+#include "common/WebFetch.h"
+
+namespace kestrova {
+
+inline constexpr std::string_view kWrongWebhookAddress = "webhook地址不正确";
+
+class WebhookSender {
+ public:
+  struct Limits {
+    int perSecond = 5;
+    int perMinute = 100;
+    int retries = 5;
+    std::chrono::milliseconds throttledPause{1000};
+  };
+
+  WebhookSender(const WebFetch& web, const Endpoints& endpoints, Limits limits)
+      : web_(web), endpoints_(endpoints), limits_(limits) {}
+  WebhookSender(const WebFetch& web, const Endpoints& endpoints) : WebhookSender(web, endpoints, Limits()) {}
+
+  // True when the address is on the scheme, host and port of the Feishu or
+  // Lark open-platform base.
+  bool IsFeishuAddress(std::string_view address) const;
+
+  // Posts the JSON (UTF-8) and returns the response text. Blocks the calling
+  // worker until its turn in the queue. A refused address returns
+  // "webhook地址不正确" without sending.
+  std::string PostWebhook(const std::string& address, const std::string& json);
+
+ private:
+  // Reserves the earliest send time the limits allow.
+  std::chrono::steady_clock::time_point ReserveSlot();
+
+  const WebFetch& web_;
+  const Endpoints& endpoints_;
+  Limits limits_;
+  std::mutex mutex_;
+  std::deque<std::chrono::steady_clock::time_point> sent_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "AnnounceHarness.h"
+
+namespace kestrova {
+namespace {
+
+using namespace mainform;
+using nlohmann::json;
+
+json Item(const std::string& code, const std::string& title, const std::string& name = "*ST甲") {
+  return {{"stname", name}, {"leixing", "重大事项"}, {"title", title}, {"sid", "600001"},
+          {"ann_code", code}, {"data_time", "2026-12-14 15:31:02"}};
+}
+
+std::string Feed(const std::vector<json>& items) {
+  return json{{"totle", std::to_string(items.size())}, {"data", items}}.dump(-1, ' ', true);
+}
+
+void ServeFeed(test::AnnounceHarness& h, const std::vector<json>& items) {
+  h.server.Answer("GET", "/api/stann.php", test::Reply(200, Feed(items)));
+}
+
+void ServeInterpretation(test::AnnounceHarness& h, std::string text) {
+  h.server.Answer("GET", "/display_im.php", test::Reply(200, std::move(text)));
+}
+
+TEST(ServerFeedTest, TitlesAreJudgedByTheKeywordTables) {
+  struct Case {
+    const char* title;
+    Judgement judgement;
+  };
+  for (const Case& c : {Case{"关于控股股东股份质押的公告", Judgement::AlertWorthy},
+                        Case{"关于召开股东会决议的公告", Judgement::Silent},
+                        Case{"2025年年度报告摘要", Judgement::AlertWorthy},
+                        Case{"关于股权转让的说明", Judgement::Silent},
+                        Case{"关于股权转让的说明及年度报告", Judgement::AlertWorthy},
+                        Case{"关于公司股票可能被终止上市的风险提示公告", Judgement::Silent},
+                        Case{"关于股票交易风险警示的公告", Judgement::Silent},
+                        Case{"董事会会议纪要", Judgement::Silent}}) {
+    EXPECT_EQ(JudgeTitle(c.title), c.judgement) << c.title;
+  }
+}
+
+TEST(ServerFeedTest, PassScenarios) {
+  struct Case {
+    const char* label;
+    std::string title;
+    std::string interpretation;
+    int storedFlag;
+    int posts;
+    int interpretationRequests;
+  };
+  const Case cases[] = {
+      {"interest keyword", "关于控股股东股份质押的公告", "质押比例下降###控股股东解除质押1000万股", 0, 1, 1},
+      {"routine keyword", "关于股份质押的会议决议公告", "unused", 3, 0, 0},
+      {"annual report lifts the routine rule", "2025年年度报告摘要及说明", "年报亏损", 0, 1, 1},
+      {"delisting is excluded", "关于股权可能终止上市的公告", "unused", 3, 0, 0},
+      {"no interest", "董事会会议纪要", "unused", 3, 0, 0},
+      {"pending", "关于重大资产出售的公告", "AI正在生成中，请稍后再试", 1, 0, 1},
+      {"failed interpretation", "关于重大资产出售的公告", "ERROR", 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    test::AnnounceHarness h;
+    ServeFeed(h, {Item("AN1", c.title)});
+    ServeInterpretation(h, c.interpretation);
+    h.program.feed.FeedPass();
+    EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN1", c.storedFlag}})) << c.label;
+    EXPECT_EQ(h.Posts().size(), static_cast<std::size_t>(c.posts)) << c.label;
+    EXPECT_EQ(h.server.RequestsTo("/display_im.php").size(), static_cast<std::size_t>(c.interpretationRequests))
+        << c.label;
+    EXPECT_EQ(h.platform.Sounds().size(), static_cast<std::size_t>(c.posts)) << c.label;
+  }
+}
+
+TEST(ServerFeedTest, AlertCarriesInterpretationHeadlineAndPdf) {
+  test::AnnounceHarness h;
+  ServeFeed(h, {Item("AN202612140001", "关于控股股东股份质押的公告")});
+  ServeInterpretation(h, "质押比例下降###\r\n控股股东\"解除\"质押\n\r\n1000万股\r\n");
+  h.program.feed.FeedPass();
+
+  auto request = h.server.RequestsTo("/display_im.php").at(0);
+  EXPECT_EQ(request.rawQuery, "id=600001&cz=AN202612140001&api_key=" + h.program.lines.ApiKeyHourly());
+  auto posts = h.Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  const json& zh = posts[0]["content"]["post"]["zh_cn"];
+  EXPECT_EQ(zh["title"], "质押比例下降");
+  EXPECT_EQ(zh["content"][0][0]["text"], "*ST甲|[重大事项]|2026-12-14：控股股东\"解除\"质押1000万股: ");
+  EXPECT_EQ(zh["content"][0][1]["href"], "https://pdf.dfcfw.com/pdf/H2_AN202612140001_1.pdf");
+  EXPECT_NE(h.shell.LogText().find("*ST甲|[重大事项]|2026-12-14：控股股东\"解除\"质押1000万股"), std::string::npos);
+  ASSERT_EQ(h.platform.Sounds().size(), 1u);
+  EXPECT_EQ(h.platform.Sounds()[0].clip, AlertClip::A);
+  EXPECT_FALSE(h.platform.Sounds()[0].looped);
+}
+
+TEST(ServerFeedTest, PendingIsAlertedExactlyOnceWhenReady) {
+  test::AnnounceHarness h;
+  ServeFeed(h, {Item("AN1", "关于重大资产出售的公告")});
+  ServeInterpretation(h, "AI正在生成中，请稍后再试");
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Stored()["AN1"], 1);
+  EXPECT_TRUE(h.Posts().empty());
+
+  ServeInterpretation(h, "出售资产获得现金2亿元");
+  h.program.feed.FeedPass();
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Stored()["AN1"], 0);
+  ASSERT_EQ(h.Posts().size(), 1u) << "one alert, on the pass that got the text";
+  EXPECT_EQ(h.server.RequestsTo("/display_im.php").size(), 2u) << "a stored 0 is not asked for again";
+  std::string log = h.shell.LogText();
+  EXPECT_EQ(log.find("出售资产获得现金2亿元"), log.rfind("出售资产获得现金2亿元"));
+}
+
+TEST(ServerFeedTest, ChannelsOffStillLogAndStore) {
+  test::AnnounceHarness h;
+  h.program.mainForm.SetChecked(kFeishuAlertCheck, false);
+  h.program.mainForm.SetChecked(kSoundAlertCheck, false);
+  ServeFeed(h, {Item("AN1", "关于控股股东股份质押的公告")});
+  ServeInterpretation(h, "解除质押");
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Stored()["AN1"], 0);
+  EXPECT_TRUE(h.Posts().empty());
+  EXPECT_TRUE(h.platform.Sounds().empty());
+  EXPECT_NE(h.shell.LogText().find("*ST甲|[重大事项]|2026-12-14：解除质押"), std::string::npos);
+}
+
+TEST(ServerFeedTest, ShorterServerListClearsTheTableFirst) {
+  test::AnnounceHarness h;
+  ServeFeed(h, {Item("AN1", "董事会会议纪要"), Item("AN2", "董事会会议纪要"), Item("AN3", "董事会会议纪要")});
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Stored().size(), 3u);
+  ServeFeed(h, {Item("AN9", "董事会会议纪要")});
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN9", 3}}));
+}
+
+TEST(ServerFeedTest, SeedingMarksTheListSeenAndClearsAfterTheClose) {
+  for (bool afterClose : {true, false}) {
+    test::AnnounceHarness h(afterClose ? MakeMarketTime(2026, 12, 11, 16, 0, 0)    // Friday 16:00
+                                       : MakeMarketTime(2026, 12, 11, 10, 0, 0));  // Friday 10:00
+    h.program.store.AddAnnouncement({"*ST乙", "x", "旧公告", "2026-12-10", "OLD", "600002"}, SendFlag::Alerted);
+    h.program.store.AddAnnouncement({"*ST甲", "x", "已有", "2026-12-10", "AN1", "600001"}, SendFlag::Alerted);
+    ServeFeed(h, {Item("AN1", "关于控股股东股份质押的公告"), Item("AN2", "关于重大资产出售的公告")});
+    h.program.feed.SeedFeed();
+    std::map<std::string, int> expected = afterClose ? std::map<std::string, int>{{"AN1", 3}, {"AN2", 3}}
+                                                     : std::map<std::string, int>{{"OLD", 0}, {"AN1", 0}, {"AN2", 3}};
+    EXPECT_EQ(h.Stored(), expected) << (afterClose ? "16:00" : "10:00");
+    EXPECT_TRUE(h.Posts().empty());
+    EXPECT_EQ(h.server.RequestsTo("/display_im.php").size(), 0u);
+    auto seed = h.server.RequestsTo("/api/stann.php").at(0);
+    EXPECT_EQ(seed.Header("Accept-Encoding"), "identity") << "seeding reads the feed through WinHttpFetch";
+  }
+}
+
+TEST(ServerFeedTest, EmptyOrBrokenFeedDoesNothing) {
+  for (const char* body : {"", "not json", R"({"totle":0,"data":[]})", R"({"data":[{"ann_code":"AN1"}]})"}) {
+    test::AnnounceHarness h;
+    h.server.Answer("GET", "/api/stann.php", test::Reply(200, body));
+    h.program.feed.FeedPass();
+    EXPECT_TRUE(h.Stored().empty()) << body;
+    EXPECT_EQ(h.shell.LogText(), "") << body;
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
