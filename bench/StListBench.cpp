@@ -14,7 +14,7 @@
 #include "common/WebFetch.h"
 #include "stlist/FullListFetch.h"
 #include "stlist/ListSorting.h"
-#include "support/RecordingPlatform.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -45,18 +45,10 @@ std::string FullListAnswer(int stocks) {
   return nlohmann::json{{"totle", stocks}, {"data", data}}.dump(-1, ' ', true);
 }
 
-struct Harness {
-  Harness() : shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, {}},
-              lines(form, endpoints, clock), sorting(services, form, list), fetch(services, form, list, lines, sorting) {
+struct Harness : test::TestServices {
+  Harness() : lines(form, endpoints, clock), sorting(services, form, list), fetch(services, form, list, lines, sorting) {
     mainform::AddMainFormControls(form);
   }
-  FakeClock clock{MakeMarketTime(2026, 12, 14, 10, 0, 0)};
-  test::RecordingPlatform platform;
-  Workers workers;
-  Shell shell;
-  WebFetch web;
-  Endpoints endpoints;
-  Services services;
   Form form;
   StList list;
   ServerLines lines;

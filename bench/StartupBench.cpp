@@ -16,8 +16,7 @@
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"
 #include "stlist/StList.h"
-#include "support/RecordingPlatform.h"
-#include "support/TempDir.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -25,15 +24,10 @@ using namespace kestrova;
 
 void BM_StartupToWindowShown(benchmark::State& state) {
   for (auto _ : state) {
-    test::TempDir dir;
+    test::TestServices t;
+    const test::TempDir& dir = t.dir;
+    Services& services = t.services;
     std::filesystem::create_directories(dir.Path() / "data");
-    FakeClock clock;
-    Shell shell(clock, dir.Path() / "log");
-    Workers workers;
-    test::RecordingPlatform platform;
-    WebFetch web;
-    Endpoints endpoints;
-    Services services{clock, platform, workers, shell, web, endpoints, dir.Path()};
     Form form;
     mainform::AddMainFormControls(form);
     StList list;

@@ -108,8 +108,7 @@ void ServerFeed::SeedFeed() {
   // The answer is JSON whose \uXXXX escapes the parser reads directly.
   JsonPathDoc doc;
   doc.Parse(answer.body);
-  const long long count = std::min<long long>(static_cast<long long>(LeadingNumber(doc.ValueText("totle"))),
-                                              static_cast<long long>(doc.Count("data")));
+  const long long count = ListedCount(doc);
   for (long long i = 0; i < count; ++i) {
     Announcement a = ReadAnnouncement(doc, i);
     if (!a.artCode.empty() && !store_.FindAnnouncement(a.artCode)) {
@@ -136,8 +135,7 @@ void ServerFeed::RunPass() {
   FetchResult answer = Send(services_.web, StAnnFeedRequest(lines_));
   JsonPathDoc doc;
   doc.Parse(answer.body);
-  const long long total = static_cast<long long>(LeadingNumber(doc.ValueText("totle")));
-  const long long count = std::min<long long>(total, static_cast<long long>(doc.Count("data")));
+  const long long count = ListedCount(doc);
   if (count <= 0) {
     return;
   }

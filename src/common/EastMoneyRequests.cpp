@@ -25,14 +25,7 @@ constexpr char kChrome133Agent[] =
 constexpr char kDataCenterPath[] = "/securities/api/data/v1/get";
 
 std::string HeaderLines(std::initializer_list<std::string> lines) {
-  std::string joined;
-  for (const std::string& line : lines) {
-    if (!joined.empty()) {
-      joined += "\r\n";
-    }
-    joined += line;
-  }
-  return joined;
+  return JoinCrLf(std::vector<std::string>(lines));
 }
 
 ServiceRequest Get(FetchOperation operation, std::string url, std::string headers = {}, int timeoutSeconds = 0) {

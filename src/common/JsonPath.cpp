@@ -1,5 +1,7 @@
 #include "common/JsonPath.h"
 
+#include <algorithm>
+
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -103,6 +105,11 @@ std::string JsonPathDoc::JsonText(std::string_view path) const {
   }
   const json* value = ResolveJsonPath(*doc_, path);
   return value == nullptr ? std::string() : value->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+long long ListedCount(const JsonPathDoc& doc) {
+  auto total = static_cast<long long>(LeadingNumber(doc.ValueText("totle")));
+  return std::max(0LL, std::min(total, static_cast<long long>(doc.Count("data"))));
 }
 
 bool JsonNode::Parse(std::string_view text) {

@@ -38,6 +38,11 @@ class JsonPathDoc {
   std::optional<nlohmann::ordered_json> doc_;
 };
 
+// The server's list answers carry "totle" (their count) and "data": the
+// count, but never beyond the elements really sent, so a wrong count adds no
+// empty records.
+long long ListedCount(const JsonPathDoc& doc);
+
 // A JSON value used by handle: empty, parsed, or taken from another node.
 class JsonNode {
  public:

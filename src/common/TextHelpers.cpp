@@ -73,6 +73,17 @@ std::vector<std::string> SplitNonEmpty(std::string_view text, std::string_view s
   return members;
 }
 
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    if (!joined.empty()) {
+      joined += "\r\n";
+    }
+    joined += line;
+  }
+  return joined;
+}
+
 std::string QuoteSecId(std::string_view stockCode) {
   bool shenzhen = !stockCode.empty() && (stockCode[0] == '0' || stockCode[0] == '3' || stockCode[0] == '9');
   return (shenzhen ? "0." : "1.") + std::string(stockCode);

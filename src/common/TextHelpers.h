@@ -23,6 +23,9 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 // The members of `text` split at `separator`, empty members dropped.
 std::vector<std::string> SplitNonEmpty(std::string_view text, std::string_view separator = ",");
 
+// The lines joined by CRLF (header blocks, key lists).
+std::string JoinCrLf(const std::vector<std::string>& lines);
+
 // East Money's security id: "0." for codes starting with 0, 3 or 9, else "1.".
 std::string QuoteSecId(std::string_view stockCode);
 

@@ -40,17 +40,6 @@ std::vector<std::string> Lines(std::string_view block) {
   return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    if (!out.empty()) {
-      out += "\r\n";
-    }
-    out += line;
-  }
-  return out;
-}
-
 std::string HeaderName(std::string_view line) {
   std::size_t colon = line.find(':');
   return colon == std::string_view::npos ? std::string() : Lower(TrimCopy(line.substr(0, colon)));
@@ -73,7 +62,7 @@ void RemoveHeader(std::string& headers, std::string_view name, std::string_view 
       kept.push_back(std::move(line));
     }
   }
-  headers = JoinLines(kept);
+  headers = JoinCrLf(kept);
 }
 
 void EnsureCurl() {
@@ -191,7 +180,7 @@ Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std
 
 // The header block the caller gave, tidied, with the operation's defaults.
 std::string PrepareHeaders(const FetchRequest& request) {
-  return request.tidyHeaderNames ? TidyHeaderNames(request.headers) : JoinLines(Lines(request.headers));
+  return request.tidyHeaderNames ? TidyHeaderNames(request.headers) : JoinCrLf(Lines(request.headers));
 }
 
 void FillCookies(const FetchRequest& request, FetchResult& result) {
@@ -250,7 +239,7 @@ std::string TidyHeaderNames(std::string_view headers) {
     }
     tidy.push_back(std::move(line));
   }
-  return JoinLines(tidy);
+  return JoinCrLf(tidy);
 }
 
 bool HasHeader(std::string_view headers, std::string_view name) {

@@ -94,8 +94,7 @@ void RefreshSchedule::PriceRefresh() {
   }
   JsonPathDoc doc;
   doc.Parse(answer.body);
-  const long long count = static_cast<long long>(LeadingNumber(doc.ValueText("totle")));
-  const long long present = std::min<long long>(count, static_cast<long long>(doc.Count("data")));
+  const long long present = ListedCount(doc);
   const bool popularity = form_.Checked(kPopularityCheck);
   for (long long i = 0; i < present; ++i) {
     const std::string at = "data[" + std::to_string(i) + "].";
@@ -154,8 +153,7 @@ void RefreshSchedule::StInfoRefresh() {
   if (!body.empty()) {
     JsonPathDoc doc;
     doc.Parse(body);
-    const long long count = static_cast<long long>(LeadingNumber(doc.ValueText("totle")));
-    const long long present = std::min<long long>(count, static_cast<long long>(doc.Count("data")));
+    const long long present = ListedCount(doc);
     const bool popularity = form_.Checked(kPopularityCheck);
     for (long long i = 0; i < present; ++i) {
       const std::string at = "data[" + std::to_string(i) + "].";

@@ -12,8 +12,7 @@
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"
 #include "support/FakeHttpServer.h"
-#include "support/RecordingPlatform.h"
-#include "support/TempDir.h"
+#include "support/TestServices.h"
 
 namespace kestrova::test {
 
@@ -29,13 +28,10 @@ inline Endpoints LoopbackProgramEndpoints(const FakeHttpServer& server) {
 
 inline const std::string kWebhookPath = "/open-apis/bot/v2/hook/test-token";
 
-struct AnnounceHarness {
+struct AnnounceHarness : TestServices {
   explicit AnnounceHarness(MarketTime now = MakeMarketTime(2026, 12, 14, 16, 0, 0))
-      : clock(now),
-        endpoints(LoopbackProgramEndpoints(server)),
-        shell(clock, {}),
-        services{clock, platform, workers, shell, web, endpoints, dir.Path()},
-        program(services, pinger, dir.Path() / "kestrova") {
+      : TestServices(now), program(services, pinger, dir.Path() / "kestrova") {
+    endpoints = LoopbackProgramEndpoints(server);
     std::filesystem::create_directories(dir.Path() / "data");
     EnsureTemplateDatabase(AnnouncementDatabasePath(dir.Path()));
     program.store.Connect(AnnouncementDatabasePath(dir.Path()));
@@ -68,16 +64,8 @@ struct AnnounceHarness {
     return rows;
   }
 
-  TempDir dir;
   FakeHttpServer server;
-  FakeClock clock;
-  Endpoints endpoints;
-  RecordingPlatform platform;
-  Workers workers;
-  Shell shell;
-  WebFetch web;
   SystemPinger pinger;
-  Services services;
   Program program;
 };
 

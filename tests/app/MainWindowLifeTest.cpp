@@ -12,16 +12,14 @@
 #include "common/WebFetch.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
-#include "support/RecordingPlatform.h"
-#include "support/TempDir.h"
+#include "support/TestServices.h"
 
 namespace kestrova {
 namespace {
 
-class MainWindowLifeTest : public ::testing::Test {
+class MainWindowLifeTest : public ::testing::Test, public test::TestServices {
  protected:
-  MainWindowLifeTest()
-      : shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, dir.Path()}, life(services, form, dir.Path() / "kestrova") {
+  MainWindowLifeTest() : life(services, form, dir.Path() / "kestrova") {
     mainform::AddMainFormControls(form);
     ::setenv("HOME", (dir.Path() / "home").c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -41,14 +39,6 @@ class MainWindowLifeTest : public ::testing::Test {
     return value;
   }
 
-  test::TempDir dir;
-  FakeClock clock;
-  test::RecordingPlatform platform;
-  Workers workers;
-  Shell shell;
-  WebFetch web;
-  Endpoints endpoints;
-  Services services;
   Form form;
   MainWindowLife life;
 };

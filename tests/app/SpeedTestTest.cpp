@@ -8,23 +8,16 @@
 #include "common/WebFetch.h"
 #include "common/TextHelpers.h"
 #include "support/FakeHttpServer.h"
-#include "support/RecordingPlatform.h"
+#include "support/TestServices.h"
 
 namespace kestrova {
 namespace {
 
-class SpeedTestTest : public ::testing::Test {
+class SpeedTestTest : public ::testing::Test, public test::TestServices {
  protected:
-  SpeedTestTest() : shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, {}}, lines(form, endpoints, clock) {
+  SpeedTestTest() : lines(form, endpoints, clock) {
     mainform::AddMainFormControls(form);
   }
-  FakeClock clock;
-  test::RecordingPlatform platform;
-  Workers workers;
-  Shell shell;
-  WebFetch web;
-  Endpoints endpoints;
-  Services services;
   Form form;
   ServerLines lines;
 };

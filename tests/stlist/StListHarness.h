@@ -15,7 +15,7 @@
 #include "stlist/ListSorting.h"
 #include "stlist/RefreshSchedule.h"
 #include "support/FakeHttpServer.h"
-#include "support/RecordingPlatform.h"
+#include "support/TestServices.h"
 
 namespace kestrova::test {
 
@@ -34,16 +34,14 @@ inline Endpoints LoopbackEndpoints(const FakeHttpServer& server) {
   return e;
 }
 
-struct StListHarness {
+struct StListHarness : TestServices {
   StListHarness()
-      : endpoints(LoopbackEndpoints(server)),
-        shell(clock, {}),
-        services{clock, platform, workers, shell, web, endpoints, {}},
-        lines(form, endpoints, clock),
+      : lines(form, endpoints, clock),
         sorting(services, form, list),
         fetch(services, form, list, lines, sorting),
         schedule(services, form, list, lines, fetch, sorting),
         filters(services, form, list, fetch) {
+    endpoints = LoopbackEndpoints(server);
     mainform::AddMainFormControls(form);
     form.SetChecked(mainform::kLineOneRadio, true);
     fetch.Connect().upDownCounts = [this] { schedule.UpDownCounts(); };
@@ -65,13 +63,6 @@ struct StListHarness {
   }
 
   FakeHttpServer server;
-  FakeClock clock{MakeMarketTime(2026, 12, 14, 10, 0, 0)};  // a Monday
-  Endpoints endpoints;
-  RecordingPlatform platform;
-  Workers workers;
-  Shell shell;
-  WebFetch web;
-  Services services;
   Form form;
   StList list;
   ServerLines lines;

@@ -40,9 +40,3 @@ TEST(AlertSoundPlayerTest, PlaysAndStopsFromAnyThreadAndReportsAMissingDeviceOnc
 
 }  // namespace
 }  // namespace kestrova
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -24,18 +24,16 @@
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"
 #include "stlist/StList.h"
-#include "support/RecordingPlatform.h"
-#include "support/TempDir.h"
+#include "support/TestServices.h"
 
 namespace kestrova {
 namespace {
 
 using ui::ToQ;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public test::TestServices {
  protected:
-  MainWindowTest()
-      : shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, dir.Path()}, life(services, form, dir.Path() / "k") {
+  MainWindowTest() : life(services, form, dir.Path() / "k") {
     mainform::AddMainFormControls(form);
   }
   template <typename W>
@@ -43,14 +41,6 @@ class MainWindowTest : public ::testing::Test {
     return window.findChild<W*>(ToQ(name));
   }
 
-  test::TempDir dir;
-  FakeClock clock{MakeMarketTime(2026, 12, 14, 10, 0, 0)};
-  test::RecordingPlatform platform;
-  Workers workers;
-  Shell shell;
-  WebFetch web;
-  Endpoints endpoints;
-  Services services;
   Form form;
   StList list;
   MainWindowLife life;
@@ -163,9 +153,3 @@ TEST_F(MainWindowTest, SettingTypedInTheWindowIsThereAfterRestart) {
 
 }  // namespace
 }  // namespace kestrova
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

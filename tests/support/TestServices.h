@@ -1,0 +1,30 @@
+#pragma once
+// The ports a core subsystem needs, as tests give them: a clock that stands
+// still, a recording desktop, real workers, the shell, real web access and
+// default endpoints, with a fresh temporary run directory.
+#include "app/Services.h"
+#include "app/Shell.h"
+#include "app/Workers.h"
+#include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "common/WebFetch.h"
+#include "support/RecordingPlatform.h"
+#include "support/TempDir.h"
+
+namespace kestrova::test {
+
+struct TestServices {
+  explicit TestServices(MarketTime now = MakeMarketTime(2026, 12, 14, 10, 0, 0))
+      : clock(now), shell(clock, {}), services{clock, platform, workers, shell, web, endpoints, dir.Path()} {}
+
+  TempDir dir;
+  FakeClock clock;
+  Endpoints endpoints;
+  RecordingPlatform platform;
+  Workers workers;
+  Shell shell;
+  WebFetch web;
+  Services services;
+};
+
+}  // namespace kestrova::test
