@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <thread>
 
 #include "app/Form.h"
 #include "app/MainFormControls.h"
@@ -47,6 +50,56 @@ void BM_StartupToWindowShown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartupToWindowShown)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The window stays responsive while a worker fills 5,000 rows: the longest
+// the event loop goes without running a 1 ms timer, and the time until the
+// view shows every row.
+void BM_WindowDuringFillOf5000Rows(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    test::TestServices t;
+    Form form;
+    mainform::AddMainFormControls(form);
+    StList list;
+    MainWindowLife life(t.services, form, t.dir.Path() / "kestrova");
+    ui::MainWindow window(t.services, form, list, life);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    state.ResumeTiming();
+
+    auto started = std::chrono::steady_clock::now();
+    auto last = started;
+    std::chrono::steady_clock::duration longestStall{};
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      auto now = std::chrono::steady_clock::now();
+      longestStall = std::max(longestStall, now - last);
+      last = now;
+    });
+    ticker.start(1);
+    std::thread filler([&list] {
+      for (int i = 0; i < 5000; ++i) {
+        StRow row;
+        row.cells[kColCode] = std::to_string(600000 + i);
+        row.cells[kColName] = "*ST样本" + std::to_string(i);
+        row.cells[kColStReasons] = "营收不足＋净资产为负";
+        list.AppendRow(std::move(row));
+      }
+    });
+    QTest::qWaitFor([&] { return window.ListView()->model()->rowCount() == 5000; }, 60000);
+    filler.join();
+    ticker.stop();
+    state.counters["longest_stall_ms"] =
+        benchmark::Counter(std::chrono::duration<double, std::milli>(longestStall).count());
+    state.counters["all_rows_shown_ms"] = benchmark::Counter(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    state.PauseTiming();
+    life.OnDestroy();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowDuringFillOf5000Rows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -49,7 +49,7 @@ bool MainWindowLife::OnCreated() {
     services_.workers.Start("feed seeding", startup_.seedFeed);
   }
   if (startup_.startFullFetch) {
-    services_.workers.Start("full list fetch", startup_.startFullFetch);
+    startup_.startFullFetch();  // its start steps are quick; the fetch runs on a worker
   }
   form_.SetVisible(mainform::kRiskBoardCheck, true);
   form_.SetEnabled(mainform::kRiskBoardCheck, true);

@@ -19,7 +19,7 @@ struct StartupHooks {
   std::function<bool()> loadDailyChart;  // true when the chart window loaded
   std::function<void()> loadCourtList;
   std::function<void()> seedFeed;
-  std::function<void()> startFullFetch;
+  std::function<void()> startFullFetch;  // starts its own worker
   std::function<bool()> createNewsWindow;  // true when window 4 exists
   std::function<void()> refreshTick;       // every 30 s
 };
