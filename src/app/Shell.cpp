@@ -71,8 +71,11 @@ void Shell::AppendToFile(std::string_view entry) {
   if (logFolder_.empty()) {
     return;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(logFolder_, ec);
+  if (!logFolderMade_) {
+    std::error_code ec;
+    std::filesystem::create_directories(logFolder_, ec);
+    logFolderMade_ = !ec;
+  }
   std::filesystem::path file = logFolder_ / (FormatDateTime(clock_.Now(), 1, 1) + ".log");
   std::ofstream out(file, std::ios::binary | std::ios::app);
   out << entry;

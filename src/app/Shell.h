@@ -46,6 +46,7 @@ class Shell {
 
   const Clock& clock_;
   std::filesystem::path logFolder_;
+  bool logFolderMade_ = false;  // guarded by writeMutex_
   // Held across the change and its notification so observers see log entries
   // in the order they were written.
   std::mutex writeMutex_;

@@ -104,12 +104,26 @@ void FormBinder::Apply(const std::string& name) {
       button->setChecked(c.checked);
     }
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    combo->clear();
-    for (const ComboItem& item : c.items) {
-      combo->addItem(ToQ(item.text), QVariant::fromValue(item.value));
+    // Rebuild only what changed, so typing is never disturbed.
+    bool sameItems = combo->count() == static_cast<int>(c.items.size());
+    for (int i = 0; sameItems && i < combo->count(); ++i) {
+      sameItems = combo->itemText(i) == ToQ(c.items[static_cast<std::size_t>(i)].text) &&
+                  combo->itemData(i).toLongLong() == c.items[static_cast<std::size_t>(i)].value;
     }
-    combo->setCurrentIndex(c.selected);
-    combo->setEditText(ToQ(c.text));
+    if (!sameItems) {
+      QString typed = combo->currentText();
+      combo->clear();
+      for (const ComboItem& item : c.items) {
+        combo->addItem(ToQ(item.text), QVariant::fromValue(item.value));
+      }
+      combo->setEditText(typed);
+    }
+    if (combo->currentIndex() != c.selected) {
+      combo->setCurrentIndex(c.selected);
+    }
+    if (combo->currentText() != ToQ(c.text)) {
+      combo->setEditText(ToQ(c.text));
+    }
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     list->clear();
     for (const ComboItem& item : c.items) {
