@@ -64,7 +64,10 @@ void BM_WindowDuringFillOf5000Rows(benchmark::State& state) {
     MainWindowLife life(t.services, form, t.dir.Path() / "kestrova");
     ui::MainWindow window(t.services, form, list, life);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+      state.SkipWithError("window not shown");
+      break;
+    }
     state.ResumeTiming();
 
     auto started = std::chrono::steady_clock::now();
@@ -86,8 +89,12 @@ void BM_WindowDuringFillOf5000Rows(benchmark::State& state) {
         list.AppendRow(std::move(row));
       }
     });
-    QTest::qWaitFor([&] { return window.ListView()->model()->rowCount() == 5000; }, 60000);
+    bool shown = QTest::qWaitFor([&] { return window.ListView()->model()->rowCount() == 5000; }, 60000);
     filler.join();
+    if (!shown) {
+      state.SkipWithError("rows not shown");
+      break;
+    }
     ticker.stop();
     state.counters["longest_stall_ms"] =
         benchmark::Counter(std::chrono::duration<double, std::milli>(longestStall).count());

@@ -34,17 +34,6 @@ std::vector<Control> Form::All() const {
   return controls_;
 }
 
-std::vector<std::string> Form::Names(ControlKind kind) const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> names;
-  for (const Control& c : controls_) {
-    if (c.kind == kind) {
-      names.push_back(c.name);
-    }
-  }
-  return names;
-}
-
 std::string Form::Text(std::string_view name) const {
   std::lock_guard lock(mutex_);
   const Control* c = Find(name);

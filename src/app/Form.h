@@ -49,7 +49,6 @@ class Form {
   bool Has(std::string_view name) const;
   Control Get(std::string_view name) const;
   std::vector<Control> All() const;
-  std::vector<std::string> Names(ControlKind kind) const;
 
   std::string Text(std::string_view name) const;
   bool Checked(std::string_view name) const;

@@ -10,33 +10,27 @@ namespace kestrova {
 
 using namespace mainform;
 
-ColumnSortRule ListSorting::DefaultOrder(int& column) const {
-  if (form_.Checked(kOnlyRestructuringCheck)) {
-    column = kColRestructuring;
-    return {SortKind::Text, false};
+ColumnSortRule ListSorting::DefaultOrder() const {
+  // The first checked control decides; the only-show boxes come before the
+  // radio buttons, and "被ST时间" (or none) is the fallback.
+  struct Choice {
+    std::string_view control;
+    ColumnSortRule rule;
+  };
+  static constexpr std::array<Choice, 6> kChoices{{
+      {kOnlyRestructuringCheck, {SortKind::Text, false, kColRestructuring}},
+      {kOnlyClosedCasesCheck, {SortKind::Text, true, kColPenalties}},
+      {kSortByRestructuringRadio, {SortKind::Text, false, kColRestructuring}},
+      {kSortByProgressRadio, {SortKind::Text, false, kColStProgress}},
+      {kSortByInflowRadio, {SortKind::Number, false, kColFiveDayInflow}},
+      {kSortByEventRadio, {SortKind::Text, false, kColEventDriven}},
+  }};
+  for (const Choice& choice : kChoices) {
+    if (form_.Checked(choice.control)) {
+      return choice.rule;
+    }
   }
-  if (form_.Checked(kOnlyClosedCasesCheck)) {
-    column = kColPenalties;
-    return {SortKind::Text, true};
-  }
-  if (form_.Checked(kSortByRestructuringRadio)) {
-    column = kColRestructuring;
-    return {SortKind::Text, false};
-  }
-  if (form_.Checked(kSortByProgressRadio)) {
-    column = kColStProgress;
-    return {SortKind::Text, false};
-  }
-  if (form_.Checked(kSortByInflowRadio)) {
-    column = kColFiveDayInflow;
-    return {SortKind::Number, false};
-  }
-  if (form_.Checked(kSortByEventRadio)) {
-    column = kColEventDriven;
-    return {SortKind::Text, false};
-  }
-  column = kColStTime;
-  return {SortKind::Text, false};
+  return {SortKind::Text, false, kColStTime};
 }
 
 bool ListSorting::DefaultSort() {
@@ -44,9 +38,8 @@ bool ListSorting::DefaultSort() {
     services_.platform.ShowMessage("", "请等待数据更新完成");
     return false;
   }
-  int column = kColStTime;
-  ColumnSortRule rule = DefaultOrder(column);
-  list_.SortByColumn(column, rule.kind, rule.ascending);
+  ColumnSortRule rule = DefaultOrder();
+  list_.SortByColumn(rule.column, rule.kind, rule.ascending);
   list_.Renumber();
   return true;
 }

@@ -14,6 +14,7 @@ namespace kestrova {
 struct ColumnSortRule {
   SortKind kind;
   bool ascending;
+  int column = -1;
 };
 
 class ListSorting {
@@ -23,7 +24,7 @@ class ListSorting {
   // False (with the message) when the ST information refresh runs.
   bool DefaultSort();
   // The order DefaultSort would apply now.
-  ColumnSortRule DefaultOrder(int& column) const;
+  ColumnSortRule DefaultOrder() const;
 
   // False (with the message) when a filling worker runs.
   bool HeaderClick(int column);

@@ -83,12 +83,6 @@ int StList::FindRowByCode(std::string_view code) const {
   return -1;
 }
 
-bool StList::WriteCellByCode(std::string_view code, int column, std::string_view text) {
-  bool wrote = false;
-  EditRowByCode(code, [&](RowEditor& editor) { wrote = editor.Write(column, text); });
-  return wrote;
-}
-
 bool StList::EditRowByCode(std::string_view code, const std::function<void(RowEditor&)>& edit) {
   std::vector<Change> changes;
   {
@@ -173,18 +167,6 @@ long long StList::SortByColumn(int column, SortKind kind, bool ascending, bool i
   }
   Notify({{ChangeKind::Reset, -1, -1}});
   return ms;
-}
-
-void StList::SortWith(const std::function<std::vector<std::size_t>(const std::vector<StRow>&)>& orderOf) {
-  {
-    std::lock_guard lock(mutex_);
-    std::vector<std::size_t> order = orderOf(rows_);
-    if (order.size() != rows_.size()) {
-      return;
-    }
-    ApplyOrder(rows_, order);
-  }
-  Notify({{ChangeKind::Reset, -1, -1}});
 }
 
 bool StList::Checked(int row) const {

@@ -66,9 +66,6 @@ class StList {
   bool WriteCell(int row, int column, std::string_view text);
   // Index of the first row whose code equals `code`, or -1.
   int FindRowByCode(std::string_view code) const;
-  // Finds the row of `code` and writes one cell in one locked step; false when
-  // the code has no row or the text was already there.
-  bool WriteCellByCode(std::string_view code, int column, std::string_view text);
   // Finds the row of `code` and runs `edit` on it under the lock; false when
   // the code has no row. `edit` must not call back into the list.
   bool EditRowByCode(std::string_view code, const std::function<void(RowEditor&)>& edit);
@@ -83,8 +80,6 @@ class StList {
   // Orders rows by one column (check marks travel with their rows) and
   // returns the milliseconds taken.
   long long SortByColumn(int column, SortKind kind, bool ascending, bool ignoreCase = false);
-  // Orders rows by a permutation computed from a snapshot under the same lock.
-  void SortWith(const std::function<std::vector<std::size_t>(const std::vector<StRow>&)>& orderOf);
 
   bool Checked(int row) const;
   void SetChecked(int row, bool checked);

@@ -33,9 +33,8 @@ TEST(ListSortingTest, DefaultOrderByRadioAndOnlyShowBoxes) {
     if (!c.box.empty()) {
       h.form.SetChecked(c.box, true);
     }
-    int column = -1;
-    ColumnSortRule rule = h.sorting.DefaultOrder(column);
-    EXPECT_EQ(column, c.column) << c.radio << c.box;
+    ColumnSortRule rule = h.sorting.DefaultOrder();
+    EXPECT_EQ(rule.column, c.column) << c.radio << c.box;
     EXPECT_EQ(rule.kind, c.kind) << c.radio << c.box;
     EXPECT_EQ(rule.ascending, c.ascending) << c.radio << c.box;
   }
