@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <thread>
 
-#include "app/Form.h"
-#include "app/MainFormControls.h"
-#include "app/MainWindowLife.h"
-#include "app/Shell.h"
-#include "app/Workers.h"
-#include "app/ui/MainWindow.h"
+#include "shell/Form.h"
+#include "mainwindow/MainFormControls.h"
+#include "mainwindow/MainWindowLife.h"
+#include "shell/Shell.h"
+#include "shell/Workers.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"

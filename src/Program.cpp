@@ -1,9 +1,9 @@
 #include "Program.h"
 
-#include "app/MainFormControls.h"
-#include "app/StartupFiles.h"
-#include "app/Platform.h"
-#include "app/Workers.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/StartupFiles.h"
+#include "shell/Platform.h"
+#include "shell/Workers.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/CommandLine.h"
+#include "shell/CommandLine.h"
 #include "Program.h"
-#include "app/RunDirectory.h"
-#include "app/Shell.h"
-#include "app/Workers.h"
-#include "app/ui/MainWindowActions.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/QtPlatform.h"
+#include "shell/RunDirectory.h"
+#include "shell/Shell.h"
+#include "shell/Workers.h"
+#include "mainwindow/ui/MainWindowActions.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "shell/ui/QtPlatform.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/Ping.h"

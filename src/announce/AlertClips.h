@@ -4,7 +4,7 @@
 // plays from memory.
 #include <string>
 
-#include "app/Platform.h"
+#include "shell/Platform.h"
 
 namespace kestrova {
 

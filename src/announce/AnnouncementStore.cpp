@@ -1,6 +1,6 @@
 #include "announce/AnnouncementStore.h"
 
-#include "app/Shell.h"
+#include "shell/Shell.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {

@@ -1,8 +1,8 @@
 #include "announce/ColumnChangeAlerts.h"
 
 #include "announce/ServerFeed.h"
-#include "app/ProgramApiRequests.h"
-#include "app/Shell.h"
+#include "lines/ProgramApiRequests.h"
+#include "shell/Shell.h"
 #include "common/RegexMatch.h"
 #include "common/TextHelpers.h"
 #include "stlist/StColumns.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "announce/Notifier.h"
-#include "app/ServerLines.h"
-#include "app/Services.h"
+#include "lines/ServerLines.h"
+#include "shell/Services.h"
 #include "stlist/RefreshSchedule.h"
 
 namespace kestrova {

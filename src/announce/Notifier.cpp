@@ -1,8 +1,8 @@
 #include "announce/Notifier.h"
 
 #include "announce/FeishuMessages.h"
-#include "app/MainFormControls.h"
-#include "app/Shell.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Shell.h"
 #include "common/EastMoneyRequests.h"
 #include "common/TextHelpers.h"
 #include "stlist/StColumns.h"

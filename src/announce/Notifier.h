@@ -5,10 +5,10 @@
 #include <string>
 
 #include "announce/WebhookSender.h"
-#include "app/Form.h"
-#include "app/Platform.h"
-#include "app/ServerLines.h"
-#include "app/Services.h"
+#include "shell/Form.h"
+#include "shell/Platform.h"
+#include "lines/ServerLines.h"
+#include "shell/Services.h"
 
 namespace kestrova {
 

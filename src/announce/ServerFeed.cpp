@@ -1,9 +1,9 @@
 #include "announce/ServerFeed.h"
 
 #include "announce/FeishuMessages.h"
-#include "app/MainFormControls.h"
-#include "app/ProgramApiRequests.h"
-#include "app/Shell.h"
+#include "mainwindow/MainFormControls.h"
+#include "lines/ProgramApiRequests.h"
+#include "shell/Shell.h"
 #include "common/EastMoneyRequests.h"
 #include "common/RegexMatch.h"
 #include "common/TextHelpers.h"

@@ -8,9 +8,9 @@
 
 #include "announce/AnnouncementStore.h"
 #include "announce/Notifier.h"
-#include "app/Form.h"
-#include "app/ServerLines.h"
-#include "app/Services.h"
+#include "shell/Form.h"
+#include "lines/ServerLines.h"
+#include "shell/Services.h"
 
 namespace kestrova {
 

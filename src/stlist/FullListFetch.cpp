@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/MainFormControls.h"
-#include "app/Platform.h"
-#include "app/ProgramApiRequests.h"
-#include "app/Shell.h"
-#include "app/Workers.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Platform.h"
+#include "lines/ProgramApiRequests.h"
+#include "shell/Shell.h"
+#include "shell/Workers.h"
 #include "common/JsonPath.h"
 #include "common/TextHelpers.h"
 #include "stlist/RowFilter.h"

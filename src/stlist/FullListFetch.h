@@ -4,9 +4,9 @@
 // rows. At most one runs at a time: the disabled button is the running flag.
 #include <functional>
 
-#include "app/Form.h"
-#include "app/ServerLines.h"
-#include "app/Services.h"
+#include "shell/Form.h"
+#include "lines/ServerLines.h"
+#include "shell/Services.h"
 #include "stlist/ListSorting.h"
 #include "stlist/StList.h"
 

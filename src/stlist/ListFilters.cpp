@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/MainFormControls.h"
-#include "app/Platform.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Platform.h"
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"
 #include "stlist/NameInitials.h"

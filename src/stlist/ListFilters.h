@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Form.h"
-#include "app/Services.h"
+#include "shell/Form.h"
+#include "shell/Services.h"
 #include "stlist/FullListFetch.h"
 #include "stlist/StList.h"
 

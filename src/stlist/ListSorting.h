@@ -4,8 +4,8 @@
 // a header click. Both refuse while a worker fills columns by row.
 #include <atomic>
 
-#include "app/Form.h"
-#include "app/Services.h"
+#include "shell/Form.h"
+#include "shell/Services.h"
 #include "common/ListSort.h"
 #include "stlist/StList.h"
 

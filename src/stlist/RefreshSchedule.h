@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "app/Form.h"
-#include "app/ServerLines.h"
-#include "app/Services.h"
+#include "shell/Form.h"
+#include "lines/ServerLines.h"
+#include "shell/Services.h"
 #include "stlist/FullListFetch.h"
 #include "stlist/ListSorting.h"
 #include "stlist/StList.h"

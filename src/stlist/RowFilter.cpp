@@ -1,6 +1,6 @@
 #include "stlist/RowFilter.h"
 
-#include "app/MainFormControls.h"
+#include "mainwindow/MainFormControls.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {

@@ -3,7 +3,7 @@
 // filter page, read afresh for every stock.
 #include <string>
 
-#include "app/Form.h"
+#include "shell/Form.h"
 #include "stlist/StRecord.h"
 
 namespace kestrova {

@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Program.h"
-#include "app/MainFormControls.h"
-#include "app/Shell.h"
-#include "app/StartupFiles.h"
-#include "app/Workers.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Shell.h"
+#include "shell/StartupFiles.h"
+#include "shell/Workers.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/MainFormControls.h"
-#include "app/ServerLines.h"
-#include "app/Shell.h"
-#include "app/Workers.h"
+#include "mainwindow/MainFormControls.h"
+#include "lines/ServerLines.h"
+#include "shell/Shell.h"
+#include "shell/Workers.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"

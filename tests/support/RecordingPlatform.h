@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Platform.h"
+#include "shell/Platform.h"
 
 namespace kestrova::test {
 

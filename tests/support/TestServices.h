@@ -2,9 +2,9 @@
 // The ports a core subsystem needs, as tests give them: a clock that stands
 // still, a recording desktop, real workers, the shell, real web access and
 // default endpoints, with a fresh temporary run directory.
-#include "app/Services.h"
-#include "app/Shell.h"
-#include "app/Workers.h"
+#include "shell/Services.h"
+#include "shell/Shell.h"
+#include "shell/Workers.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"

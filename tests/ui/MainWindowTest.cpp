@@ -14,12 +14,12 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/MainFormControls.h"
-#include "app/MainWindowLife.h"
-#include "app/Shell.h"
-#include "app/Workers.h"
-#include "app/ui/FormBinder.h"
-#include "app/ui/MainWindow.h"
+#include "mainwindow/MainFormControls.h"
+#include "mainwindow/MainWindowLife.h"
+#include "shell/Shell.h"
+#include "shell/Workers.h"
+#include "shell/ui/FormBinder.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/WebFetch.h"

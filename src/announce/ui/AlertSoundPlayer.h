@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Platform.h"
+#include "shell/Platform.h"
 
 class QAudioSink;
 class QIODevice;

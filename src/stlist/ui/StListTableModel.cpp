@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "app/ui/UiThread.h"
+#include "shell/ui/UiThread.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova::ui {

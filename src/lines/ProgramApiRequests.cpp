@@ -1,0 +1,77 @@
+#include "lines/ProgramApiRequests.h"
+
+namespace kestrova {
+
+namespace {
+
+ServiceRequest Get(FetchOperation operation, std::string url, int timeoutSeconds = 0) {
+  ServiceRequest r;
+  r.operation = operation;
+  r.request.url = std::move(url);
+  r.request.method = HttpMethod::Get;
+  r.request.timeoutSeconds = timeoutSeconds;
+  return r;
+}
+
+}  // namespace
+
+ServiceRequest FullListRequest(const ServerLines& lines) {
+  return Get(FetchOperation::RequestObject, lines.LineUrl(lines.Addresses().fullListUrl + lines.ApiKeyDaily()));
+}
+
+ServiceRequest StWebPriceRequest(const ServerLines& lines) {
+  return Get(FetchOperation::RequestObject, lines.ApiBase() + "/api/stweb.php?api_key=" + lines.ApiKeyDaily());
+}
+
+ServiceRequest StAnnUpdateRequest(const ServerLines& lines) {
+  ServiceRequest r =
+      Get(FetchOperation::RequestObject, lines.ApiBase() + "/api/stannupdate.php?api_key=" + lines.ApiKeyDaily(), 5);
+  r.request.headers = "Origin: " + lines.Addresses().makerSiteOrigin;
+  return r;
+}
+
+ServiceRequest StAnnFeedRequest(const ServerLines& lines) {
+  return Get(FetchOperation::RequestObject, lines.ApiBase() + "/api/stann.php", 5);
+}
+
+ServiceRequest StAnnSeedRequest(const ServerLines& lines) {
+  return Get(FetchOperation::WinHttp, lines.ApiBase() + "/api/stann.php");
+}
+
+ServiceRequest AnnInterpretationRequest(const ServerLines& lines, std::string_view id, std::string_view cz,
+                                        FetchOperation operation) {
+  return Get(operation, lines.DisplayBase() + "/display_im.php?id=" + std::string(id) + "&cz=" + std::string(cz) +
+                            "&api_key=" + lines.ApiKeyHourly());
+}
+
+ServiceRequest EventInterpretationRequest(const ServerLines& lines, std::string_view stockCode) {
+  return Get(FetchOperation::WinHttp, lines.DisplayBase(1) + "/display.php?id=" + std::string(stockCode) +
+                                          "&cz=sj_jieshi&api_key=" + lines.ApiKeyHourly());
+}
+
+std::string AiInterpretationPageUrl(const ServerLines& lines, std::string_view stockCode, AiPageKind kind) {
+  std::string url = lines.DisplayBase() + "/display.php?id=" + std::string(stockCode);
+  switch (kind) {
+    case AiPageKind::Progress:
+      return url + "&api_key=" + lines.ApiKeyHourly();
+    case AiPageKind::Restructuring:
+      return url + "&cz=cq&api_key=" + lines.ApiKeyHourly();
+    case AiPageKind::Event:
+      return url + "&cz=sj&api_key=" + lines.ApiKeyHourly();
+    case AiPageKind::Business:
+      return url + "&cz=zy&api_key=" + lines.ApiKeyHourly();
+    case AiPageKind::Deep:
+      // The deep analysis key is bound to the stock: it covers the code too.
+      return url + "&cz=deep&api_key=" + lines.ApiKeyForItem(stockCode);
+  }
+  return url;
+}
+
+ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view stockCode) {
+  return Get(FetchOperation::RequestObject,
+             WithScheme(lines.Addresses().publicDataBase, "http") + "/api/public/stock_bid_ask_em?symbol=" +
+                 std::string(stockCode),
+             5);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,83 @@
+#include "lines/ServerLines.h"
+
+#include <openssl/evp.h>
+
+#include "mainwindow/MainFormControls.h"
+#include "common/Gbk.h"
+#include "common/TextHelpers.h"
+
+namespace kestrova {
+
+std::string Md5Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0xF];
+  }
+  return hex;
+}
+
+int ServerLines::CurrentLine() const {
+  if (form_.Checked(mainform::kLineOneRadio)) {
+    return 1;
+  }
+  return form_.Checked(mainform::kLineTwoRadio) ? 2 : 3;
+}
+
+std::string ServerLines::LineHost(int line) const {
+  return line == 2 ? endpoints_.line2Host : endpoints_.line3Host;
+}
+
+std::string ServerLines::LineUrl(std::string_view lineOneUrl) const {
+  int line = CurrentLine();
+  if (line == 1) {
+    return std::string(lineOneUrl);
+  }
+  std::string lineOneHost = endpoints_.serverAddress + ":" + std::to_string(endpoints_.apiPort);
+  return ReplacePairs(std::string(lineOneUrl), {{lineOneHost, LineHost(line)}});
+}
+
+std::string ServerLines::ApiBase(int line) const {
+  return line == 1 ? endpoints_.LineOneApiBase() : "http://" + LineHost(line);
+}
+
+std::string ServerLines::DisplayBase(int line) const {
+  return line == 1 ? endpoints_.LineOneDisplayBase() : "http://" + LineHost(line) + "/api";
+}
+
+std::string ServerLines::PingHost(int line) const {
+  std::string host = line == 1 ? endpoints_.serverAddress : LineHost(line);
+  std::size_t colon = host.rfind(':');
+  return colon == std::string::npos ? host : host.substr(0, colon);
+}
+
+int ServerLines::ApiPort(int line) const {
+  if (line == 1) {
+    return endpoints_.apiPort;
+  }
+  std::string host = LineHost(line);
+  std::size_t colon = host.rfind(':');
+  int port = colon == std::string::npos ? 80 : static_cast<int>(LeadingNumber(host.substr(colon + 1)));
+  return port > 0 ? port : 80;
+}
+
+std::string ServerLines::ApiKeyDaily() const {
+  MarketTime now = clock_.Now();
+  return Md5Hex(Utf8ToGbk(endpoints_.salt + FormatDateTime(now, 3, 1) + endpoints_.account));
+}
+
+std::string ServerLines::ApiKeyHourly() const {
+  return ApiKeyForItem("");
+}
+
+std::string ServerLines::ApiKeyForItem(std::string_view item) const {
+  MarketTime now = clock_.Now();
+  std::string hour = FormatDateTime(now, 1, 4, HourMode::TwentyFourHour).substr(0, 2);
+  return Md5Hex(Utf8ToGbk(endpoints_.salt + FormatDateTime(now, 3, 1) + hour + endpoints_.account + std::string(item)));
+}
+
+}  // namespace kestrova

@@ -1,0 +1,85 @@
+#include "mainwindow/MainWindowLife.h"
+
+#include "shell/ControlStates.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Platform.h"
+#include "shell/StartupFiles.h"
+#include "shell/Workers.h"
+
+namespace kestrova {
+
+namespace {
+constexpr std::string_view kShortcutName = "Kestra";
+constexpr std::chrono::milliseconds kAfterTemplateWait{2000};
+}  // namespace
+
+MainWindowLife::MainWindowLife(Services& services, Form& mainForm, std::filesystem::path executable)
+    : services_(services), form_(mainForm), executable_(std::move(executable)) {}
+
+bool MainWindowLife::OnCreated() {
+  TemplateResult database = EnsureTemplateDatabase(AnnouncementDatabasePath(services_.runDirectory));
+  if (database == TemplateResult::Failed) {
+    services_.platform.ShowMessage(kMissingFilesTitle, kMissingFilesText);
+    return false;
+  }
+  if (database == TemplateResult::Written) {
+    services_.platform.PumpingDelay(kAfterTemplateWait);
+  }
+  RestoreControlStates(form_, services_.runDirectory / kConfigFileName);
+  if (startup_.openStore) {
+    startup_.openStore();
+  }
+  // No window skin: the desktop's own style stands in for it.
+  if (startup_.startVersionCheck) {
+    services_.workers.Start("version check", startup_.startVersionCheck);
+  }
+  if (startup_.loadDailyChart && startup_.loadDailyChart()) {
+    form_.SetEnabled(mainform::kDailyChartCheck, true);
+  }
+  WriteShortcut();
+  refreshTimer_.Start(kRefreshPeriod, [this] {
+    if (startup_.refreshTick && !Closing()) {
+      startup_.refreshTick();
+    }
+  });
+  if (startup_.loadCourtList) {
+    startup_.loadCourtList();
+  }
+  if (startup_.seedFeed) {
+    services_.workers.Start("feed seeding", startup_.seedFeed);
+  }
+  if (startup_.startFullFetch) {
+    startup_.startFullFetch();  // its start steps are quick; the fetch runs on a worker
+  }
+  form_.SetVisible(mainform::kRiskBoardCheck, true);
+  form_.SetEnabled(mainform::kRiskBoardCheck, true);
+  if (startup_.createNewsWindow && startup_.createNewsWindow()) {
+    form_.SetEnabled(mainform::kNewsWindowButton, true);
+  }
+  return true;
+}
+
+bool MainWindowLife::OnCanClose() {
+  closing_.store(true);
+  return true;
+}
+
+void MainWindowLife::OnDestroy() {
+  closing_.store(true);
+  SaveControlStates(form_, services_.runDirectory / kConfigFileName, kMainWindowSaveExclusions);
+  refreshTimer_.Stop();
+  for (const auto& hook : {shutdown_.destroyNewsWindow, shutdown_.destroyWatchlistWindow, shutdown_.destroyAiWindow,
+                           shutdown_.releaseStoreThread}) {
+    if (hook) {
+      hook();
+    }
+  }
+}
+
+void MainWindowLife::WriteShortcut() {
+  if (auto desktop = FindDesktopFolder()) {
+    WriteDesktopLauncher(*desktop, std::string(kShortcutName), executable_, services_.runDirectory);
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,67 @@
+#pragma once
+// Window 1: the ST list, the tab control with its four pages, the detail panel
+// with the log and the status bar. It shows the core's models and passes
+// gestures to core operations; it decides nothing itself.
+#include <QLabel>
+#include <QWidget>
+#include <array>
+
+#include "shell/Form.h"
+#include "mainwindow/MainWindowLife.h"
+#include "shell/Services.h"
+#include "stlist/StList.h"
+
+class QGroupBox;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+
+namespace kestrova::ui {
+
+class FormBinder;
+class StListTableModel;
+
+class MainWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  MainWindow(Services& services, Form& form, StList& list, MainWindowLife& life, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  FormBinder& Binder() { return *binder_; }
+  QTableView* ListView() const { return listView_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildList();
+  void BuildTabs();
+  void BuildPanel();
+  void BuildStatusBar();
+  QWidget* BuildPage(const std::string& page);
+  QWidget* MakeControl(const Control& control, QWidget* parent);
+  void ApplyLayout();
+  void ConnectShell();
+  void ConnectHandlers();
+
+  Services& services_;
+  Form& form_;
+  StList& list_;
+  MainWindowLife& life_;
+
+  QTableView* listView_ = nullptr;
+  StListTableModel* listModel_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QGroupBox* panel_ = nullptr;
+  QPlainTextEdit* logBox_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  std::array<QLabel*, 4> statusParts_{};  // parts 3 to 6
+  FormBinder* binder_ = nullptr;
+  int shellSubscription_ = 0;
+};
+
+}  // namespace kestrova::ui

@@ -1,0 +1,148 @@
+#include "mainwindow/ui/MainWindowActions.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "Program.h"
+#include "lines/HostsFile.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/ui/FormBinder.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "shell/ui/UiThread.h"
+
+namespace kestrova::ui {
+
+namespace {
+
+using namespace mainform;
+
+// Keys of the list: function keys open views, arrow keys move the panel.
+class ListKeys final : public QObject {
+ public:
+  ListKeys(QTableView* view, Program& program) : QObject(view), view_(view), program_(program) {
+    view->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != view_ || event->type() != QEvent::KeyPress) {
+      return false;
+    }
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_F3:
+        program_.OpenAiSite();
+        return true;
+      case Qt::Key_F4:
+        program_.OpenFeishuRecord();
+        return true;
+      default:
+        return false;  // Up and Down move the selection as usual
+    }
+  }
+
+ private:
+  QTableView* view_;
+  Program& program_;
+};
+
+// Radio buttons that start work when the left button is released over them.
+class ReleaseWatcher final : public QObject {
+ public:
+  ReleaseWatcher(QObject* parent, std::function<void()> onRelease) : QObject(parent), onRelease_(std::move(onRelease)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      // Queued, so the click has checked the new line before the fetch
+      // builds its address.
+      QMetaObject::invokeMethod(this, onRelease_, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onRelease_;
+};
+
+}  // namespace
+
+void ConnectMainWindow(MainWindow& window, Program& program) {
+  FormBinder& binder = window.Binder();
+  QTableView* view = window.ListView();
+
+  binder.OnClicked(kSpeedTestButton, [&program] { program.speedTest.OnButtonClicked(); });
+  binder.OnDoubleClicked(kHostsLabel, [&program] { OpenHostsFile(program.services.platform); });
+  binder.OnClicked(kFetchAllButton, [&program] { program.fullFetch.Start(); });
+  binder.OnClicked(kDataUpdateButton, [&program] { program.refresh.DataUpdate(); });
+  binder.OnClicked(kOpenAiSiteButton, [&program] { program.OpenAiSite(); });
+  binder.OnClicked(kFeishuRecordButton, [&program] { program.OpenFeishuRecord(); });
+  binder.OnClicked(kWebhookTestButton, [&program] { program.TestWebhook(); });
+  binder.OnClicked(kStopSoundButton, [&program] { program.notifier.StopSound(); });
+  binder.OnClicked(kSoundAlertCheck, [&program] { program.notifier.StopSound(); });
+
+  for (std::string_view radio : {kLineOneRadio, kLineTwoRadio, kLineThreeRadio}) {
+    if (auto* button = window.findChild<QRadioButton*>(ToQ(radio))) {
+      button->installEventFilter(new ReleaseWatcher(button, [&program] { program.FetchOnWorker(); }));
+    }
+  }
+  for (std::string_view radio : {kSortByEventRadio, kSortByRestructuringRadio, kSortByStTimeRadio,
+                                 kSortByProgressRadio, kSortByInflowRadio}) {
+    binder.OnClicked(radio, [&program] { program.sorting.DefaultSort(); });
+  }
+  for (std::string_view box : {kFilterStCheck, kFilterStarStCheck, kFilterNewStCheck, kFilterOldStCheck,
+                               kFilterBlacklistCheck, kFilterStarMarketCheck, kFilterGrowthBoardCheck,
+                               kOnlyClosedCasesCheck, kOnlyRestructuringCheck, kOnlyFinancialCheck,
+                               kOnlyQualifiedOpinionCheck}) {
+    binder.OnClicked(box, [&program, box] { program.filters.OnFilterBoxClicked(box); });
+  }
+
+  // Sorting by header: the list's own sorting stays off; the core orders rows.
+  QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
+                   [&program](int column) { program.sorting.HeaderClick(column); });
+  new ListKeys(view, program);
+
+  // Quick locate.
+  program.filters.Connect().selectRow = [view](int row) {
+    PostToUi(view, [view, row] {
+      view->setFocus();
+      if (row < 0 || row >= view->model()->rowCount()) {
+        view->clearSelection();
+        return;
+      }
+      view->selectRow(row);
+      view->scrollTo(view->model()->index(row, 0));
+    });
+  };
+  if (auto* combo = window.findChild<QComboBox*>(ToQ(kLocateCombo))) {
+    program.filters.Connect().openLocateDropDown = [combo] { PostToUi(combo, [combo] { combo->showPopup(); }); };
+    QObject::connect(combo, &QComboBox::editTextChanged, combo, [&program](const QString& text) {
+      program.filters.OnLocateTextChanged(text.toStdString());
+    });
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [&program](int index) { program.filters.OnLocateItemPicked(index); });
+  }
+  binder.OnClicked(kQuickLocateButton, [&program] { program.filters.QuickLocate(); });
+  if (auto* locateEdit = window.findChild<QLineEdit*>(ToQ(kLocateNameEdit))) {
+    QObject::connect(locateEdit, &QLineEdit::returnPressed, locateEdit, [&program] { program.filters.QuickLocate(); });
+  }
+
+  // The list's menu: what exists so far.
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program](const QPoint& at) {
+    int row = program.stList.CurrentRow();
+    if (row < 0 || program.stList.Cell(row, 0).empty()) {
+      return;
+    }
+    QMenu menu(view);
+    menu.addAction(ToQ("加入黑名单"), [&program, row] { program.filters.AddToBlacklist(row); });
+    menu.exec(view->viewport()->mapToGlobal(at));
+  });
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,61 @@
+#include "shell/CommandLine.h"
+
+namespace kestrova {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    auto valueOf = [&](std::string_view option) -> std::optional<std::string> {
+      std::string prefix = std::string(option) + "=";
+      if (argument.starts_with(prefix)) {
+        return argument.substr(prefix.size());
+      }
+      if (argument == option) {
+        if (i + 1 < arguments.size()) {
+          return arguments[++i];
+        }
+        line.error = std::string(option) + " needs a value";
+      }
+      return std::nullopt;
+    };
+    if (argument == "--help" || argument == "-h") {
+      line.help = true;
+    } else if (argument.starts_with("--run-dir")) {
+      if (auto value = valueOf("--run-dir")) {
+        line.runDirectory = *value;
+      }
+    } else if (argument.starts_with("--clock")) {
+      if (auto value = valueOf("--clock")) {
+        line.clockStart = ParseDateTime(*value);
+        if (!line.clockStart) {
+          line.error = "--clock wants \"yyyy-MM-dd hh:mm:ss\", not \"" + *value + "\"";
+        }
+      }
+    } else if (argument.starts_with("-platform") || argument.starts_with("-style") || argument.starts_with("-qwindow")) {
+      // Qt's own options; Qt reads them.
+      if (argument.find('=') == std::string::npos && i + 1 < arguments.size()) {
+        ++i;
+      }
+    } else {
+      line.error = "unknown option: " + argument;
+    }
+    if (!line.error.empty()) {
+      break;
+    }
+  }
+  return line;
+}
+
+std::string CommandLineHelp() {
+  return "Usage: kestrova [--run-dir DIR] [--clock \"yyyy-MM-dd hh:mm:ss\"]\n"
+         "\n"
+         "  --run-dir DIR   keep config.ini, data/, Data/, log/ and endpoints.ini in DIR\n"
+         "                  (default: the program's folder when writable, else\n"
+         "                  ~/.local/share/kestrova)\n"
+         "  --clock TIME    start the market clock (Beijing time) at TIME and let it run\n"
+         "                  on from there, to try the trading-day schedule at any hour\n"
+         "  --help          show this text\n";
+}
+
+}  // namespace kestrova
