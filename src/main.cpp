@@ -13,13 +13,16 @@
 #include "mainwindow/ui/MainWindowActions.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/QtPlatform.h"
+#include "shell/ui/TerminationSignal.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/Ping.h"
 #include "common/WebFetch.h"
 
 namespace {
-constexpr std::chrono::seconds kWorkerShutdownWait{5};
+// Transfers are cancelled and waits released at close, so workers end within
+// moments; one stuck beyond this is left to the process's end.
+constexpr std::chrono::milliseconds kWorkerShutdownWait{700};
 }
 
 int main(int argc, char* argv[]) {
@@ -40,6 +43,7 @@ int main(int argc, char* argv[]) {
 
   std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
   std::filesystem::path runDirectory = ChooseRunDirectory(executable.parent_path(), options.runDirectory);
+  PrepareRunDirectory(runDirectory);
 
   SystemClock clock;
   if (options.clockStart) {
@@ -69,15 +73,21 @@ int main(int argc, char* argv[]) {
       shell.AppendLog("时钟已调整：行情时间从 " + FormatDateTime(*options.clockStart, 1, 0, HourMode::TwentyFourHour) +
                       " 开始继续走时（仅供试用交易日时间表）");
     }
+    ui::CloseOnTerminationSignal(window);
     window.show();
     exitCode = QApplication::exec();
+
+    // The window is already off the screen. Release everything a worker may
+    // wait on, save, and stop the workers while the window and its models
+    // still exist, so no late notification reaches a freed object.
     platform.SetClosing();
     program.life.OnDestroy();
-  }
-  if (!workers.Stop(kWorkerShutdownWait)) {
-    // Settings are saved; a worker stuck on a dead peer must not keep the
-    // process alive.
-    std::_Exit(exitCode);
+    if (!workers.Stop(kWorkerShutdownWait)) {
+      // Settings are saved; a worker stuck on a dead peer must neither keep
+      // the process alive nor outlive the objects it reports to.
+      std::fflush(nullptr);
+      std::_Exit(exitCode);
+    }
   }
   return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "common/ProfileFile.h"
 
+#include <algorithm>
+
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"
@@ -33,38 +35,47 @@ std::string Unquote(std::string value) {
 }  // namespace
 
 ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
-  std::string text;
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    text = std::string(bytes.substr(3));
-  } else {
-    text = GbkToUtf8(bytes);
-  }
   ProfileFile profile;
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    profile.utf8_ = true;
+    profile.byteOrderMark_ = true;
+    bytes.remove_prefix(3);
+  } else {
+    // GBK text is almost never valid UTF-8 once it holds Chinese; a file
+    // that is valid UTF-8 was written so on purpose.
+    profile.utf8_ = IsValidUtf8(bytes) && std::any_of(bytes.begin(), bytes.end(), [](char c) {
+                      return static_cast<unsigned char>(c) >= 0x80;
+                    });
+  }
   std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) {
-      end = text.size();
+  while (begin < bytes.size()) {
+    std::size_t end = bytes.find('\n', begin);
+    Line line;
+    if (end == std::string_view::npos) {
+      line.raw = std::string(bytes.substr(begin));
+      begin = bytes.size();
+    } else {
+      line.raw = std::string(bytes.substr(begin, end - begin));
+      line.lineEnd = "\n";
+      begin = end + 1;
     }
-    std::string raw = text.substr(begin, end - begin);
-    if (!raw.empty() && raw.back() == '\r') {
-      raw.pop_back();
+    if (!line.raw.empty() && line.raw.back() == '\r') {
+      line.raw.pop_back();
+      line.lineEnd.insert(line.lineEnd.begin(), '\r');
     }
-    begin = end + 1;
-    std::string trimmed = TrimCopy(raw);
+    std::string text = profile.Decode(line.raw);
+    std::string trimmed = TrimCopy(text);
     if (trimmed.size() >= 2 && trimmed.front() == '[') {
       std::size_t close = trimmed.find(']');
       if (close != std::string::npos) {
-        profile.sections_.push_back(Section{TrimCopy(trimmed.substr(1, close - 1)), {}});
+        profile.sections_.push_back(Section{TrimCopy(trimmed.substr(1, close - 1)), std::move(line), {}});
         continue;
       }
     }
-    Line line;
-    line.text = raw;
-    std::size_t eq = raw.find('=');
+    std::size_t eq = text.find('=');
     if (eq != std::string::npos && !trimmed.starts_with(";")) {
-      line.key = TrimCopy(raw.substr(0, eq));
-      line.value = Unquote(TrimCopy(raw.substr(eq + 1)));
+      line.key = TrimCopy(text.substr(0, eq));
+      line.value = Unquote(TrimCopy(text.substr(eq + 1)));
       line.isEntry = !line.key.empty();
     }
     profile.sections_.back().lines.push_back(std::move(line));
@@ -72,9 +83,22 @@ ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
   return profile;
 }
 
-ProfileFile ProfileFile::Load(const std::filesystem::path& path) {
-  auto bytes = ReadWholeFile(path);
+ProfileFile ProfileFile::Load(const std::filesystem::path& path, LoadState* state) {
+  std::error_code ec;
+  bool exists = std::filesystem::exists(path, ec) || ec;
+  auto bytes = exists ? ReadWholeFile(path) : std::nullopt;
+  if (state != nullptr) {
+    *state = bytes ? LoadState::Read : exists ? LoadState::Unreadable : LoadState::Missing;
+  }
   return bytes ? FromBytes(*bytes) : FromBytes({});
+}
+
+std::string ProfileFile::Decode(std::string_view bytes) const {
+  return utf8_ ? std::string(bytes) : GbkToUtf8(bytes);
+}
+
+std::string ProfileFile::Encode(std::string_view utf8) const {
+  return utf8_ ? std::string(utf8) : Utf8ToGbk(utf8);
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
@@ -106,43 +130,58 @@ std::optional<std::string> ProfileFile::Get(std::string_view section, std::strin
 void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   Section* target = FindSection(section);
   if (target == nullptr) {
-    sections_.push_back(Section{std::string(section), {}});
+    Line header;
+    header.isSet = true;
+    sections_.push_back(Section{std::string(section), std::move(header), {}});
     target = &sections_.back();
   }
   Line entry;
   entry.key = std::string(key);
   entry.value = std::string(value);
-  entry.text = entry.key + "=" + entry.value;
   entry.isEntry = true;
+  entry.isSet = true;
   for (Line& line : target->lines) {
     if (line.isEntry && SameNameIgnoringCase(line.key, key)) {
       // The key keeps the spelling the file already has.
       entry.key = line.key;
-      entry.text = entry.key + "=" + entry.value;
-      line = std::move(entry);
+      if (line.isSet || line.value != entry.value) {
+        line = std::move(entry);
+      }
       return;
     }
   }
   // New keys go after the last entry, before trailing blank lines.
   auto insertAt = target->lines.end();
-  while (insertAt != target->lines.begin() && TrimCopy(std::prev(insertAt)->text).empty()) {
+  while (insertAt != target->lines.begin() && !std::prev(insertAt)->isSet &&
+         TrimCopy(std::prev(insertAt)->raw).empty()) {
     --insertAt;
   }
   target->lines.insert(insertAt, std::move(entry));
 }
 
 std::string ProfileFile::ToBytes() const {
-  std::string text;
+  std::string bytes = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
+  auto put = [&](const Line& line, const std::string& setText) {
+    // A last line without its end gets one when something follows it.
+    if (!bytes.empty() && !bytes.ends_with('\n') && !(byteOrderMark_ && bytes.size() == 3)) {
+      bytes += "\r\n";
+    }
+    if (line.isSet) {
+      bytes += Encode(setText) + "\r\n";
+    } else {
+      bytes += line.raw + line.lineEnd;
+    }
+  };
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     const Section& section = sections_[i];
     if (i > 0) {
-      text += "[" + section.name + "]\r\n";
+      put(section.header, "[" + section.name + "]");
     }
     for (const Line& line : section.lines) {
-      text += line.text + "\r\n";
+      put(line, line.key + "=" + line.value);
     }
   }
-  return Utf8ToGbk(text);
+  return bytes;
 }
 
 bool ProfileFile::Save(const std::filesystem::path& path) const {

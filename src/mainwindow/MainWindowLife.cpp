@@ -3,6 +3,7 @@
 #include "shell/ControlStates.h"
 #include "mainwindow/MainFormControls.h"
 #include "shell/Platform.h"
+#include "shell/Shell.h"
 #include "shell/StartupFiles.h"
 #include "shell/Workers.h"
 
@@ -66,7 +67,10 @@ bool MainWindowLife::OnCanClose() {
 
 void MainWindowLife::OnDestroy() {
   closing_.store(true);
-  SaveControlStates(form_, services_.runDirectory / kConfigFileName, kMainWindowSaveExclusions);
+  if (SaveControlStates(form_, services_.runDirectory / kConfigFileName, kMainWindowSaveExclusions) ==
+      SaveOutcome::KeptUnreadableFile) {
+    services_.shell.AppendLog("config.ini 无法读取，本次的设置没有保存，原文件保持不变");
+  }
   refreshTimer_.Stop();
   for (const auto& hook : {shutdown_.destroyNewsWindow, shutdown_.destroyWatchlistWindow, shutdown_.destroyAiWindow,
                            shutdown_.releaseStoreThread}) {

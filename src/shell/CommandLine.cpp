@@ -2,6 +2,30 @@
 
 namespace kestrova {
 
+namespace {
+
+// Only the exact form, and only a moment that exists: a lenient reading would
+// start the clock at another time without saying so ("9:30:00" at midnight).
+std::optional<MarketTime> ParseClockStart(std::string_view text) {
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != kShape.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) {
+      return std::nullopt;
+    }
+  }
+  std::optional<MarketTime> parsed = ParseDateTime(text);
+  if (!parsed || FormatDateTime(*parsed, 1, 0, HourMode::TwentyFourHour) != text) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -27,7 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     } else if (argument.starts_with("--clock")) {
       if (auto value = valueOf("--clock")) {
-        line.clockStart = ParseDateTime(*value);
+        line.clockStart = ParseClockStart(*value);
         if (!line.clockStart) {
           line.error = "--clock wants \"yyyy-MM-dd hh:mm:ss\", not \"" + *value + "\"";
         }

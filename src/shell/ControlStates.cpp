@@ -87,8 +87,12 @@ std::string ComboValueToProfile(const Control& combo) {
   return ReplaceAll(std::move(value), "\"", kQuote);
 }
 
-bool SaveControlStates(const Form& form, const std::filesystem::path& file, std::string_view exclusions) {
-  ProfileFile profile = ProfileFile::Load(file);
+SaveOutcome SaveControlStates(const Form& form, const std::filesystem::path& file, std::string_view exclusions) {
+  ProfileFile::LoadState state = ProfileFile::LoadState::Missing;
+  ProfileFile profile = ProfileFile::Load(file, &state);
+  if (state == ProfileFile::LoadState::Unreadable) {
+    return SaveOutcome::KeptUnreadableFile;
+  }
   std::vector<Control> controls = form.All();
   auto saveKind = [&](ControlKind kind, std::string_view section, auto valueOf) {
     for (const Control& c : controls) {
@@ -102,7 +106,7 @@ bool SaveControlStates(const Form& form, const std::filesystem::path& file, std:
   saveKind(ControlKind::Date, kDateSection, [](const Control& c) { return EditValueToProfile(c.text); });
   saveKind(ControlKind::Check, kCheckSection, [](const Control& c) { return std::string(c.checked ? kTrue : kFalse); });
   saveKind(ControlKind::Combo, kComboSection, [](const Control& c) { return ComboValueToProfile(c); });
-  return profile.Save(file);
+  return profile.Save(file) ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
 }
 
 void RestoreControlStates(Form& form, const std::filesystem::path& file) {

@@ -18,10 +18,18 @@ inline constexpr std::string_view kMainWindowSaveExclusions =
 inline constexpr std::string_view kWatchlistSaveExclusions =
     "备选_编辑框_股票代码|备选_编辑框_提醒价格1|备选_编辑框_提醒价格2|备选_编辑框_提醒价格3|备选_编辑框_备注";
 
+enum class SaveOutcome {
+  Saved,
+  WriteFailed,
+  // The file is there but could not be read: writing it would lose every
+  // key of the other windows, so it is left as it is.
+  KeptUnreadableFile,
+};
+inline bool Succeeded(SaveOutcome outcome) { return outcome == SaveOutcome::Saved; }
+
 // Writes edit boxes, radio buttons, date boxes, check boxes and combo boxes,
 // in that order, under their kind's section; other keys in the file stay.
-// Returns false when the file could not be written.
-bool SaveControlStates(const Form& form, const std::filesystem::path& file, std::string_view exclusions);
+SaveOutcome SaveControlStates(const Form& form, const std::filesystem::path& file, std::string_view exclusions);
 
 // Sets every control of the form that has a non-empty value in the file.
 // Sets properties only: no click handler runs.

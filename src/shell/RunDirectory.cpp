@@ -20,15 +20,23 @@ std::filesystem::path ChooseRunDirectory(const std::filesystem::path& executable
                                          const std::optional<std::filesystem::path>& requested) {
   std::error_code ec;
   if (requested) {
-    std::filesystem::create_directories(*requested, ec);
-    return std::filesystem::absolute(*requested, ec);
+    std::filesystem::path absolute = std::filesystem::absolute(*requested, ec);
+    return ec ? *requested : absolute;
   }
   if (::access(executableFolder.c_str(), W_OK) == 0) {
     return executableFolder;
   }
-  std::filesystem::path folder = UserDataFolder();
-  std::filesystem::create_directories(folder, ec);
-  return folder;
+  return UserDataFolder();
+}
+
+bool PrepareRunDirectory(const std::filesystem::path& runDirectory) {
+  std::error_code ec;
+  bool isNew = !std::filesystem::exists(runDirectory, ec);
+  if (!isNew && !(std::filesystem::is_directory(runDirectory, ec) && std::filesystem::is_empty(runDirectory, ec))) {
+    return std::filesystem::is_directory(runDirectory, ec);
+  }
+  std::filesystem::create_directories(runDirectory / "data", ec);
+  return !ec;
 }
 
 }  // namespace kestrova

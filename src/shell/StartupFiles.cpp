@@ -101,21 +101,42 @@ std::optional<std::filesystem::path> FindDesktopFolder() {
   return candidate;
 }
 
-bool WriteDesktopLauncher(const std::filesystem::path& desktopFolder, const std::string& name,
-                          const std::filesystem::path& executable, const std::filesystem::path& workingFolder) {
-  // Desktop entries quote arguments with double quotes and escape \ " ` $.
-  auto quote = [](const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-      if (c == '"' || c == '\\' || c == '`' || c == '$') {
-        quoted += '\\';
-      }
-      quoted += c;
+std::string DesktopStringValue(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
     }
-    return quoted + "\"";
-  };
-  std::string entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + quote(executable.string()) +
-                      "\nPath=" + workingFolder.string() + "\nTerminal=false\nCategories=Office;Finance;\n";
+  }
+  return out;
+}
+
+std::string DesktopExecArgument(std::string_view argument) {
+  // Readers undo the string escapes first and the quoting second, so the
+  // quoting is applied first here.
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') {
+      quoted += '\\';
+    } else if (c == '%') {
+      quoted += '%';
+    }
+    quoted += c;
+  }
+  quoted += '"';
+  return DesktopStringValue(quoted);
+}
+
+bool WriteDesktopLauncher(const std::filesystem::path& desktopFolder, const std::string& name,
+                          const std::filesystem::path& executable, const std::filesystem::path& runDirectory) {
+  std::string entry = "[Desktop Entry]\nType=Application\nName=" + DesktopStringValue(name) +
+                      "\nExec=" + DesktopExecArgument(executable.string()) + " --run-dir " +
+                      DesktopExecArgument(runDirectory.string()) + "\nPath=" +
+                      DesktopStringValue(runDirectory.string()) + "\nTerminal=false\nCategories=Office;Finance;\n";
   std::filesystem::path file = desktopFolder / (name + ".desktop");
   std::error_code ec;
   std::filesystem::remove(file, ec);

@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
 inline constexpr char kMissingFilesTitle[] = "kestra 缺少必须文件";
+// Names what truly repairs the installation: the installing command, which
+// prepares the run directory, or a fresh folder the program prepares itself.
 inline constexpr char kMissingFilesText[] =
-    "数据库文件没有找到,请将软件解压出来才能使用。请到 https://kestrova.example.com/download 下载完整的软件包重新解压。";
+    "数据库文件没有找到,请将软件解压出来才能使用。运行目录中缺少 data 文件夹：请在 Kestrova 的软件目录中运行 "
+    "scripts/run 重新安装（它会准备好运行目录），或用 --run-dir 指定一个新的空文件夹。";
 
 // data/stann.db under the run directory.
 std::filesystem::path AnnouncementDatabasePath(const std::filesystem::path& runDirectory);
@@ -26,9 +30,16 @@ TemplateResult EnsureTemplateDatabase(const std::filesystem::path& path);
 // ~/.config/user-dirs.dirs, else ~/Desktop; none when it does not exist.
 std::optional<std::filesystem::path> FindDesktopFolder();
 
+// One argument of a desktop entry's Exec key: quoted, with " ` $ \ escaped
+// for the quoting and % doubled, then written as a string value.
+std::string DesktopExecArgument(std::string_view argument);
+// A desktop entry string value: \ \n \t \r escaped.
+std::string DesktopStringValue(std::string_view text);
+
 // Writes (replacing) "<name>.desktop" in `desktopFolder` that starts
-// `executable` in `workingFolder`. False when it cannot be written.
+// `executable` on `runDirectory` (with --run-dir, working in that folder).
+// False when it cannot be written.
 bool WriteDesktopLauncher(const std::filesystem::path& desktopFolder, const std::string& name,
-                          const std::filesystem::path& executable, const std::filesystem::path& workingFolder);
+                          const std::filesystem::path& executable, const std::filesystem::path& runDirectory);
 
 }  // namespace kestrova

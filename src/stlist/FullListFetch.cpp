@@ -63,6 +63,9 @@ void FullListFetch::FillFromAnswer(const std::string& body) {
     list_.AppendRow(std::move(row));
   }
   sorting_.DefaultSort();
+  if (hooks_.scrollToRow) {
+    hooks_.scrollToRow(1);
+  }
   services_.shell.AppendLog("当前市场中ST数量有：" + std::to_string(count) +
                             " 可用的数量:" + std::to_string(list_.RowCount()));
   services_.shell.SetWorkStatus("获取完成,当前获取到ST的数量为：" + std::to_string(list_.RowCount()));

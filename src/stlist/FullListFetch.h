@@ -18,6 +18,7 @@ class FullListFetch {
     std::function<void()> startCourtMonitor;  // when "自动开启" is checked
     std::function<void()> startSpeedTest;     // after a failed fetch
     std::function<void()> upDownCounts;       // status bar counts at the end
+    std::function<void(int row)> scrollToRow; // after the sort: the second row in view
   };
 
   FullListFetch(Services& services, Form& mainForm, StList& list, const ServerLines& lines, ListSorting& sorting)

@@ -1,6 +1,7 @@
 #include "stlist/ListFilters.h"
 
 #include <array>
+#include <cstdio>
 
 #include "mainwindow/MainFormControls.h"
 #include "shell/Platform.h"
@@ -22,6 +23,18 @@ constexpr std::array<std::string_view, 6> kDropBoxesClearedByOnlyShow{
 
 bool NameMatches(const std::string& name, std::string_view query) {
   return FindText(name, query, 1, true) > 0 || FindText(NameInitials(name), query, 1, true) > 0;
+}
+
+// A stock code is six digits, so it fits the item's number; the combo is never
+// saved, so nothing else reads that number.
+ComboItem ComboItemOf(const StRow& row) {
+  return {row.Name(), static_cast<long long>(LeadingNumber(row.Code()))};
+}
+
+std::string CodeOfItem(const ComboItem& item) {
+  char code[32];
+  std::snprintf(code, sizeof code, "%06lld", item.value);
+  return code;
 }
 
 }  // namespace
@@ -73,7 +86,7 @@ int ListFilters::LocateRow(std::string_view query) {
     }
     if (i > 0) {
       Control combo = form_.Get(kLocateCombo);
-      combo.items.push_back({rows[i].Name(), static_cast<long long>(i)});
+      combo.items.push_back(ComboItemOf(rows[i]));
       form_.SetCombo(kLocateCombo, combo.items, combo.selected, combo.text);
     }
     return static_cast<int>(i);
@@ -81,16 +94,24 @@ int ListFilters::LocateRow(std::string_view query) {
   return -1;
 }
 
-void ListFilters::ShowRow(int row) {
-  list_.SetCurrentRow(row);
-  if (hooks_.selectRow) {
-    hooks_.selectRow(row);
+int ListFilters::ShowStock(const std::string& code) {
+  list_.SetCurrentCode(code);
+  if (hooks_.selectStock) {
+    hooks_.selectStock(code);
+  }
+  return code.empty() ? -1 : list_.FindRowByCode(code);
+}
+
+void ListFilters::ShowAndRefreshPanel(const std::string& code) {
+  int row = ShowStock(code);
+  if (row >= 0 && hooks_.panelRefresh) {
+    hooks_.panelRefresh(row);
   }
 }
 
 void ListFilters::QuickLocate() {
   int row = LocateRow(form_.Text(kLocateNameEdit));
-  ShowRow(row);
+  ShowStock(row >= 0 ? list_.Cell(row, kColCode) : std::string());
   if (row >= 0) {
     form_.SetText(kLocateNameEdit, "");
   }
@@ -108,20 +129,24 @@ void ListFilters::OnLocateTextChanged(std::string_view text) {
   if (GbkByteLength(query) <= 3) {
     return;
   }
+  // Picking an item puts its text into the box before the pick itself
+  // arrives; rebuilding the items then would hand the pick another stock.
+  Control current = form_.Get(kLocateCombo);
+  for (const ComboItem& item : current.items) {
+    if (item.text == text) {
+      ShowAndRefreshPanel(CodeOfItem(item));
+      return;
+    }
+  }
   std::vector<ComboItem> items;
-  std::vector<StRow> rows = list_.Snapshot();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (NameMatches(rows[i].Name(), query)) {
-      items.push_back({rows[i].Name(), static_cast<long long>(i)});
+  for (const StRow& row : list_.Snapshot()) {
+    if (NameMatches(row.Name(), query)) {
+      items.push_back(ComboItemOf(row));
     }
   }
   form_.SetCombo(kLocateCombo, items, -1, std::string(text));
   if (items.size() == 1) {
-    int row = static_cast<int>(items.front().value);
-    ShowRow(row);
-    if (hooks_.panelRefresh) {
-      hooks_.panelRefresh(row);
-    }
+    ShowAndRefreshPanel(CodeOfItem(items.front()));
   } else if (hooks_.openLocateDropDown) {
     hooks_.openLocateDropDown();
   }
@@ -132,11 +157,7 @@ void ListFilters::OnLocateItemPicked(int itemIndex) {
   if (itemIndex < 0 || static_cast<std::size_t>(itemIndex) >= combo.items.size()) {
     return;
   }
-  int row = static_cast<int>(combo.items[static_cast<std::size_t>(itemIndex)].value);
-  ShowRow(row);
-  if (hooks_.panelRefresh) {
-    hooks_.panelRefresh(row);
-  }
+  ShowAndRefreshPanel(CodeOfItem(combo.items[static_cast<std::size_t>(itemIndex)]));
   form_.SetCombo(kLocateCombo, {}, -1, combo.text);
 }
 

@@ -16,7 +16,7 @@ class ListFilters {
  public:
   struct Hooks {
     std::function<void(int row)> panelRefresh;     // the detail panel for a row
-    std::function<void(int row)> selectRow;        // select, focus and show a row (-1 clears)
+    std::function<void(const std::string& code)> selectStock;  // select, focus and show a stock ("" clears)
     std::function<void()> openLocateDropDown;      // show the search combo's list
   };
 
@@ -41,12 +41,16 @@ class ListFilters {
   // Other windows show a stock here through this.
   void LocateInMainList(std::string_view text);
 
-  // The search combo's edit text changed / an item was picked.
+  // The search combo's edit text changed / an item was picked. Its items
+  // carry their stock's code as value, so a pick names exactly that stock
+  // even after a worker re-ordered the list.
   void OnLocateTextChanged(std::string_view text);
   void OnLocateItemPicked(int itemIndex);
 
  private:
-  void ShowRow(int row);
+  // Selects the stock (or nothing for ""); its row now, or -1.
+  int ShowStock(const std::string& code);
+  void ShowAndRefreshPanel(const std::string& code);
 
   Services& services_;
   Form& form_;

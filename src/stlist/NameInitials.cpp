@@ -43,6 +43,38 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// Readings of place and company names that differ from a character's most
+// common reading, which the general table holds: 长城 is "cc", not "zc".
+// Longer words come first where they share a start.
+struct NameReading {
+  std::string_view word;
+  std::string_view initials;
+};
+constexpr NameReading kNameReadings[] = {
+    {"长", "c"},      // 长城, 长江, 长春, 长安: cháng in names
+    {"藏", "z"},      // 西藏, 藏格: zàng
+    {"银行", "yh"},   // háng
+    {"重庆", "cq"},   // chóng
+    {"厦门", "xm"},   // xià; 广厦 keeps shà
+    {"厦工", "xg"},
+    {"厦钨", "xw"},
+    {"朝华", "zh"},   // zhāo
+    {"东阿", "de"},   // ē
+    {"阿胶", "ej"},
+    {"番禺", "py"},   // pān
+    {"乐清", "yq"},   // yuè
+    {"单县", "sx"},   // shàn
+};
+
+const NameReading* ReadingAt(std::string_view text, std::size_t i) {
+  for (const NameReading& reading : kNameReadings) {
+    if (text.substr(i).starts_with(reading.word)) {
+      return &reading;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 char PinyinInitial(char32_t c) {
@@ -60,6 +92,11 @@ std::string NameInitials(std::string_view utf8Name) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8Name.size()) {
+    if (const NameReading* reading = ReadingAt(utf8Name, i)) {
+      out += reading->initials;
+      i += reading->word.size();
+      continue;
+    }
     char32_t c = NextCharacter(utf8Name, i);
     if (c >= 0xFF01 && c <= 0xFF5E) {
       c -= 0xFEE0;  // full-width ASCII to half-width

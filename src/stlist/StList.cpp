@@ -75,6 +75,10 @@ bool StList::WriteCell(int row, int column, std::string_view text) {
 
 int StList::FindRowByCode(std::string_view code) const {
   std::lock_guard lock(mutex_);
+  return FindRowLocked(code);
+}
+
+int StList::FindRowLocked(std::string_view code) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].cells[kColCode] == code) {
       return static_cast<int>(i);
@@ -134,7 +138,6 @@ void StList::Clear() {
   {
     std::lock_guard lock(mutex_);
     rows_.clear();
-    currentRow_ = -1;
   }
   Notify({{ChangeKind::Reset, -1, -1}});
 }
@@ -185,14 +188,38 @@ void StList::SetChecked(int row, bool checked) {
   Notify({{ChangeKind::Check, row, 0}});
 }
 
+void StList::SetCheckedByCode(std::string_view code, bool checked) {
+  int row = -1;
+  {
+    std::lock_guard lock(mutex_);
+    row = FindRowLocked(code);
+    if (row < 0 || rows_[static_cast<std::size_t>(row)].checked == checked) {
+      return;
+    }
+    rows_[static_cast<std::size_t>(row)].checked = checked;
+  }
+  Notify({{ChangeKind::Check, row, 0}});
+}
+
 int StList::CurrentRow() const {
   std::lock_guard lock(mutex_);
-  return currentRow_;
+  return currentCode_.empty() ? -1 : FindRowLocked(currentCode_);
+}
+
+std::string StList::CurrentCode() const {
+  std::lock_guard lock(mutex_);
+  return currentCode_;
 }
 
 void StList::SetCurrentRow(int row) {
   std::lock_guard lock(mutex_);
-  currentRow_ = row;
+  bool valid = row >= 0 && row < static_cast<int>(rows_.size());
+  currentCode_ = valid ? rows_[static_cast<std::size_t>(row)].Code() : std::string();
+}
+
+void StList::SetCurrentCode(std::string_view code) {
+  std::lock_guard lock(mutex_);
+  currentCode_ = std::string(code);
 }
 
 }  // namespace kestrova

@@ -83,10 +83,17 @@ class StList {
 
   bool Checked(int row) const;
   void SetChecked(int row, bool checked);
+  // The tick of a stock, by its code: a view's row number may name another
+  // stock once a worker has sorted or refetched the list.
+  void SetCheckedByCode(std::string_view code, bool checked);
 
-  // The list's selected row (-1 when none), kept by the view.
+  // The list's selected stock, kept by its code so a sort or a refresh does
+  // not move the selection to another stock. CurrentRow is its row now (-1
+  // when none or gone).
   int CurrentRow() const;
+  std::string CurrentCode() const;
   void SetCurrentRow(int row);
+  void SetCurrentCode(std::string_view code);
 
   int Subscribe(Observer observer) { return observers_.Subscribe(std::move(observer)); }
   void Unsubscribe(int id) { observers_.Unsubscribe(id); }
@@ -95,8 +102,10 @@ class StList {
   void Notify(const std::vector<Change>& changes) const { observers_.NotifyAll(changes); }
 
   mutable std::mutex mutex_;
+  int FindRowLocked(std::string_view code) const;
+
   std::vector<StRow> rows_;
-  int currentRow_ = -1;
+  std::string currentCode_;
 
   ObserverList<Change> observers_;
 };

@@ -104,9 +104,11 @@ TEST(ProfileFileTest, LineEndsAndEncodingsOnInput) {
     std::string rewritten;
   };
   const Case cases[] = {
-      {"LF only", "[A]\nk=\xD5\xE6\n", "[A]\r\nk=\xD5\xE6\r\n"},
-      {"no final line end", "[A]\r\nk=\xD5\xE6", "[A]\r\nk=\xD5\xE6\r\n"},
-      {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[A]\r\nk=\xE7\x9C\x9F\r\n", "[A]\r\nk=\xD5\xE6\r\n"},
+      // Lines nobody sets are written back as they were read.
+      {"LF only", "[A]\nk=\xD5\xE6\n", "[A]\nk=\xD5\xE6\n"},
+      {"no final line end", "[A]\r\nk=\xD5\xE6", "[A]\r\nk=\xD5\xE6"},
+      {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[A]\r\nk=\xE7\x9C\x9F\r\n", "\xEF\xBB\xBF[A]\r\nk=\xE7\x9C\x9F\r\n"},
+      {"UTF-8 without a mark", "[A]\r\nk=\xE7\x9C\x9F\r\n", "[A]\r\nk=\xE7\x9C\x9F\r\n"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
@@ -117,6 +119,24 @@ TEST(ProfileFileTest, LineEndsAndEncodingsOnInput) {
       EXPECT_EQ(profile.Get("a", "K"), "真");
     }
   }
+}
+
+// Keys of other windows and programs survive a save byte for byte, even when
+// their bytes are not valid GBK; a UTF-8 file keeps its encoding, so its
+// Chinese section names are found and not turned into mojibake.
+TEST(ProfileFileTest, SaveKeepsForeignBytesAndTheFilesEncoding) {
+  const std::string gbkWithBadBytes =
+      "[other]\r\nraw=\x80\xFF\xD5\r\n[\xD1\xA1\xD4\xF1\xBF\xF2]\nold=1\n";  // [选择框] in GBK, LF ends
+  ProfileFile gbk = ProfileFile::FromBytes(gbkWithBadBytes);
+  gbk.Set("选择框", "新", "真");
+  EXPECT_EQ(gbk.ToBytes(), "[other]\r\nraw=\x80\xFF\xD5\r\n[\xD1\xA1\xD4\xF1\xBF\xF2]\nold=1\n\xD0\xC2=\xD5\xE6\r\n");
+
+  const std::string utf8 = "[选择框]\r\n选择框_过滤ST=假\r\n[其他]\r\n键=值\r\n";
+  ProfileFile profile = ProfileFile::FromBytes(utf8);
+  EXPECT_EQ(profile.Get("选择框", "选择框_过滤ST"), "假");
+  profile.Set("选择框", "选择框_过滤ST", "真");
+  profile.Set("编辑框", "编辑框_黑名单", "|ST甲");
+  EXPECT_EQ(profile.ToBytes(), "[选择框]\r\n选择框_过滤ST=真\r\n[其他]\r\n键=值\r\n[编辑框]\r\n编辑框_黑名单=|ST甲\r\n");
 }
 
 TEST(ProfileFileTest, NewProfileWritesGbkWithCrLf) {

@@ -18,5 +18,38 @@ TEST(CommandLineTest, OptionsAndErrors) {
   EXPECT_FALSE(ParseCommandLine({"--frobnicate"}).error.empty());
 }
 
+// Anything but the exact form, or a moment that does not exist, is refused
+// rather than read as some other time.
+TEST(CommandLineTest, ClockTakesOnlyTheExactForm) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"2026-12-11 09:30:00", true},
+      {"2026-02-28 23:59:59", true},
+      {"2026-12-11 9:30:00", false},
+      {"2026-12-11 10:5:00", false},
+      {"2026-12-11 10:05", false},
+      {"2026-12-11", false},
+      {"2026/12/11 10:05:00", false},
+      {"2026-12-11T10:05:00", false},
+      {"20261211 100500", false},
+      {"2026-12-11 10:05:00 ", false},
+      {"2026-02-30 10:00:00", false},
+      {"2026-13-01 10:00:00", false},
+      {"2026-12-11 24:00:00", false},
+      {"2026-12-11 10:60:00", false},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = ParseCommandLine({"--clock", c.text});
+    EXPECT_EQ(line.error.empty(), c.accepted) << c.text;
+    EXPECT_EQ(line.clockStart.has_value(), c.accepted) << c.text;
+    if (c.accepted) {
+      EXPECT_EQ(FormatDateTime(*line.clockStart, 1, 0, HourMode::TwentyFourHour), c.text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

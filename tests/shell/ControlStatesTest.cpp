@@ -89,7 +89,7 @@ TEST_F(ControlStatesTest, SavesTheWindowsFormByteForByte) {
   form.Add(Make(ControlKind::Combo, "组合框_空", "输入"));
   form.Add(Make(ControlKind::Edit, "编辑框_日志", "never saved"));
 
-  ASSERT_TRUE(SaveControlStates(form, File(), kMainWindowSaveExclusions));
+  ASSERT_TRUE(Succeeded(SaveControlStates(form, File(), kMainWindowSaveExclusions)));
 
   std::string expected = Utf8ToGbk(
       "[编辑框]\r\n"
@@ -112,7 +112,7 @@ TEST_F(ControlStatesTest, RoundTripKeepsOtherWindowsKeysAndRestoresEditedState) 
   main.SetChecked(mainform::kFilterStarStCheck, true);
   main.SetText(mainform::kCourtIntervalEdit, "");  // cleared by the user
   main.SetText(mainform::kLogBox, "log text");
-  ASSERT_TRUE(SaveControlStates(main, File(), kMainWindowSaveExclusions));
+  ASSERT_TRUE(Succeeded(SaveControlStates(main, File(), kMainWindowSaveExclusions)));
 
   Form again;
   mainform::AddMainFormControls(again);
@@ -150,7 +150,21 @@ TEST_F(ControlStatesTest, MissingFileKeepsDesignAndUnwritableFolderFailsQuietly)
   form.Add(Make(ControlKind::Edit, "编辑框_更新时间", "90"));
   RestoreControlStates(form, File());
   EXPECT_EQ(form.Text("编辑框_更新时间"), "90");
-  EXPECT_FALSE(SaveControlStates(form, dir.Path() / "missing-folder" / "config.ini", ""));
+  EXPECT_EQ(SaveControlStates(form, dir.Path() / "missing-folder" / "config.ini", ""), SaveOutcome::WriteFailed);
+}
+
+// A config.ini that is there but cannot be read is never replaced by one that
+// holds only this window's keys. (Tests run as root, for whom permissions do
+// not stop a read; a folder in the file's place cannot be read by anyone.)
+TEST_F(ControlStatesTest, UnreadableFileIsKeptAsItIs) {
+  std::filesystem::create_directories(File());
+  std::filesystem::path inside = File() / "keep";
+  WriteFileAtomically(inside, "x");
+  Form form;
+  form.Add(Make(ControlKind::Edit, "编辑框_更新时间", "90"));
+  EXPECT_EQ(SaveControlStates(form, File(), ""), SaveOutcome::KeptUnreadableFile);
+  EXPECT_TRUE(std::filesystem::is_directory(File()));
+  EXPECT_EQ(ReadWholeFile(inside), "x");
 }
 
 }  // namespace

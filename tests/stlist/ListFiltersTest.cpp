@@ -70,27 +70,52 @@ TEST(ListFiltersTest, BlacklistAddsOnceThenWarns) {
 }
 
 TEST(ListFiltersTest, InitialsOfNames) {
-  EXPECT_EQ(NameInitials("*ST叠五"), "*stdw");
-  EXPECT_EQ(NameInitials("ＳＴ中天"), "stzt");
-  EXPECT_EQ(NameInitials("*ST银亿"), "*styy");
-  EXPECT_EQ(NameInitials("ST阿B"), "stab");
+  struct Case {
+    const char* name;
+    const char* initials;
+  };
+  const Case cases[] = {
+      {"*ST叠五", "*stdw"},
+      {"ＳＴ中天", "stzt"},
+      {"*ST银亿", "*styy"},
+      {"ST阿B", "stab"},
+      // Names read as places and companies are read, not as the general table.
+      {"*ST长城", "*stcc"},
+      {"ST长江", "stcj"},
+      {"长安汽车", "caqc"},
+      {"ST民生银行", "stmsyh"},
+      {"ST行动", "stxd"},        // 行 alone keeps xíng
+      {"*ST重庆", "*stcq"},
+      {"ST重工", "stzg"},        // 重 alone keeps zhòng
+      {"ST厦门", "stxm"},
+      {"ST广厦", "stgs"},        // 厦 alone keeps shà
+      {"*ST西藏", "*stxz"},
+      {"藏格矿业", "zgky"},
+      {"ST乐视", "stls"},
+      {"*ST朝华", "*stzh"},
+      {"东阿阿胶", "deej"},
+      {"ST番禺", "stpy"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameInitials(c.name), c.initials) << c.name;
+  }
 }
 
 TEST(ListFiltersTest, LocateByNameOrInitials) {
   test::StListHarness h;
   h.FetchAll();
-  int selected = -2;
-  h.filters.Connect().selectRow = [&](int row) { selected = row; };
+  std::string selected = "none";
+  h.filters.Connect().selectStock = [&](const std::string& code) { selected = code; };
 
   h.form.SetText(kLocateNameEdit, "DW");  // *ST叠五 by its initials, any case
   h.filters.QuickLocate();
-  EXPECT_EQ(selected, h.list.FindRowByCode("600005"));
-  EXPECT_EQ(h.list.CurrentRow(), selected);
+  EXPECT_EQ(selected, "600005");
+  EXPECT_EQ(h.list.CurrentCode(), "600005");
   EXPECT_EQ(h.form.Text(kLocateNameEdit), "");
-  EXPECT_EQ(h.form.Get(kLocateCombo).items.size(), selected > 0 ? 1u : 0u);
+  EXPECT_EQ(h.form.Get(kLocateCombo).items.size(), h.list.FindRowByCode("600005") > 0 ? 1u : 0u);
 
   h.filters.LocateInMainList("不存在");
-  EXPECT_EQ(selected, -1);
+  EXPECT_EQ(selected, "");
   EXPECT_EQ(h.form.Text(kLocateNameEdit), "不存在") << "kept when nothing matches";
 }
 
@@ -115,7 +140,32 @@ TEST(ListFiltersTest, SearchComboWaitsForMoreThanThreeBytes) {
   Control combo = h.form.Get(kLocateCombo);
   ASSERT_EQ(combo.items.size(), 27u);
   h.filters.OnLocateItemPicked(2);
-  EXPECT_EQ(refreshed, static_cast<int>(combo.items[2].value));
+  EXPECT_EQ(h.list.Cell(refreshed, kColName), combo.items[2].text);
+  EXPECT_TRUE(h.form.Get(kLocateCombo).items.empty());
+}
+
+// The window puts the picked item's text into the box (a text change) before
+// it reports the pick, and a worker may sort the list in between: the pick
+// still selects exactly the stock that was picked.
+TEST(ListFiltersTest, PickingAnItemSelectsExactlyThatStock) {
+  test::StListHarness h;
+  h.FetchAll();
+  std::vector<std::string> selected;
+  h.filters.Connect().selectStock = [&](const std::string& code) { selected.push_back(code); };
+
+  h.filters.OnLocateTextChanged("*ST常");
+  Control combo = h.form.Get(kLocateCombo);
+  ASSERT_GT(combo.items.size(), 5u);
+  const std::string picked = combo.items[5].text;
+  h.list.SortByColumn(kColName, SortKind::Text, false);  // a background sort
+
+  h.filters.OnLocateTextChanged(picked);
+  h.filters.OnLocateItemPicked(5);
+  ASSERT_FALSE(selected.empty());
+  for (const std::string& code : selected) {
+    EXPECT_EQ(h.list.Cell(h.list.FindRowByCode(code), kColName), picked);
+  }
+  EXPECT_EQ(h.list.CurrentCode(), selected.back());
   EXPECT_TRUE(h.form.Get(kLocateCombo).items.empty());
 }
 

@@ -76,6 +76,22 @@ TEST(StListTest, SortMovesCheckMarksWithTheirRows) {
   EXPECT_FALSE(list.Checked(0));
 }
 
+TEST(StListTest, TickAndSelectionStayWithTheirStockThroughASort) {
+  StList list;
+  list.AppendRows({MakeRow("000003", "丙", "3"), MakeRow("000001", "甲", "-1.5"), MakeRow("000002", "乙", "2")});
+  list.SetCurrentRow(0);  // 000003, as the view showed it
+  list.SortByColumn(kColPrice, SortKind::Number, true);
+  // A tick made on the row the view still shows as 000003 lands on 000003.
+  list.SetCheckedByCode("000003", true);
+  EXPECT_TRUE(list.Checked(list.FindRowByCode("000003")));
+  EXPECT_EQ(list.CurrentCode(), "000003");
+  EXPECT_EQ(list.CurrentRow(), 2);
+  list.SetCheckedByCode("999999", true);  // gone since: nothing happens
+  EXPECT_FALSE(list.Checked(0));
+  list.Clear();
+  EXPECT_EQ(list.CurrentRow(), -1);
+}
+
 // Writers find their stock by code while another thread keeps re-sorting the
 // list: every price must land in its own stock's row. Run under the tsan
 // preset this also proves the list free of data races.

@@ -106,7 +106,7 @@ void MainWindow::BuildList() {
     }
   }
   connect(listView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) { list_.SetCurrentRow(current.isValid() ? current.row() : -1); });
+          [this](const QModelIndex& current) { list_.SetCurrentCode(listModel_->CodeAt(current.isValid() ? current.row() : -1)); });
 }
 
 QWidget* MainWindow::MakeControl(const Control& c, QWidget* parent) {
@@ -332,6 +332,25 @@ void MainWindow::ApplyLayout() {
   panel_->setGeometry(ToQRect(layout->panel));
   form_.SetVisible(mainform::kConceptLabel, layout->conceptVisible);
   statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
+}
+
+void MainWindow::SelectStock(const std::string& code) {
+  listModel_->SyncNow();
+  listView_->setFocus();
+  int row = listModel_->RowOfCode(code);
+  if (row < 0) {
+    listView_->clearSelection();
+    return;
+  }
+  listView_->selectRow(row);
+  listView_->scrollTo(listModel_->index(row, 0));
+}
+
+void MainWindow::ScrollToRow(int row) {
+  listModel_->SyncNow();
+  if (row >= 0 && row < listModel_->rowCount()) {
+    listView_->scrollTo(listModel_->index(row, 0));
+  }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -31,6 +31,12 @@ class MainWindow final : public QWidget {
   FormBinder& Binder() { return *binder_; }
   QTableView* ListView() const { return listView_; }
 
+  // Selects, focuses and shows the row of a stock; "" or a stock not in the
+  // list clears the selection. UI thread only.
+  void SelectStock(const std::string& code);
+  // Scrolls so that a row is visible. UI thread only.
+  void ScrollToRow(int row);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;

@@ -108,16 +108,11 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   new ListKeys(view, program);
 
   // Quick locate.
-  program.filters.Connect().selectRow = [view](int row) {
-    PostToUi(view, [view, row] {
-      view->setFocus();
-      if (row < 0 || row >= view->model()->rowCount()) {
-        view->clearSelection();
-        return;
-      }
-      view->selectRow(row);
-      view->scrollTo(view->model()->index(row, 0));
-    });
+  program.filters.Connect().selectStock = [&window](const std::string& code) {
+    PostToUi(&window, [&window, code] { window.SelectStock(code); });
+  };
+  program.fullFetch.Connect().scrollToRow = [&window](int row) {
+    PostToUi(&window, [&window, row] { window.ScrollToRow(row); });
   };
   if (auto* combo = window.findChild<QComboBox*>(ToQ(kLocateCombo))) {
     program.filters.Connect().openLocateDropDown = [combo] { PostToUi(combo, [combo] { combo->showPopup(); }); };
@@ -135,12 +130,16 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   // The list's menu: what exists so far.
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program](const QPoint& at) {
-    int row = program.stList.CurrentRow();
-    if (row < 0 || program.stList.Cell(row, 0).empty()) {
+    // The menu stays open while workers may re-order the list: it acts on
+    // the stock, found again when an item is chosen.
+    std::string code = program.stList.CurrentCode();
+    if (program.stList.FindRowByCode(code) < 0) {
       return;
     }
     QMenu menu(view);
-    menu.addAction(ToQ("加入黑名单"), [&program, row] { program.filters.AddToBlacklist(row); });
+    menu.addAction(ToQ("加入黑名单"), [&program, code] {
+      program.filters.AddToBlacklist(program.stList.FindRowByCode(code));
+    });
     menu.exec(view->viewport()->mapToGlobal(at));
   });
 }

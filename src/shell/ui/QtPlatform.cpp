@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
-#include <thread>
+#include <memory>
 
 #include "announce/ui/AlertSoundPlayer.h"
 #include "shell/ui/UiThread.h"
@@ -26,44 +26,94 @@ void QtPlatform::SetSoundUnavailableReporter(std::function<void(const std::strin
   sound_->onUnavailable = std::move(reporter);
 }
 
-void QtPlatform::RunOnUi(const std::function<void()>& function) {
+void QtPlatform::OnUi(std::function<void()> function) {
   if (OnUiThread()) {
     function();
-    return;
+  } else if (!closing_.load()) {
+    PostToUi(this, std::move(function));
   }
-  if (closing_.load()) {
-    return;
+}
+
+void QtPlatform::SetClosing() {
+  {
+    std::lock_guard lock(waitMutex_);
+    closing_.store(true);
   }
-  QMetaObject::invokeMethod(this, function, Qt::BlockingQueuedConnection);
+  waitChanged_.notify_all();
+  for (const QPointer<QMessageBox>& box : workerBoxes_) {
+    if (box) {
+      box->close();
+    }
+  }
+  workerBoxes_.clear();
+}
+
+std::vector<QMessageBox*> QtPlatform::OpenWorkerBoxes() const {
+  std::vector<QMessageBox*> open;
+  for (const QPointer<QMessageBox>& box : workerBoxes_) {
+    if (box && box->isVisible()) {
+      open.push_back(box.data());
+    }
+  }
+  return open;
 }
 
 void QtPlatform::ShowMessage(std::string_view title, std::string_view text) {
   QString qTitle = ToQString(title);
   QString qText = ToQString(text);
-  RunOnUi([&] {
+  if (OnUiThread()) {
     QMessageBox box(QMessageBox::NoIcon, qTitle, qText, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+    return;
+  }
+  if (closing_.load()) {
+    return;
+  }
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [this, answered] {
+    {
+      std::lock_guard lock(waitMutex_);
+      *answered = true;
+    }
+    waitChanged_.notify_all();
+  };
+  PostToUi(this, [this, qTitle, qText, answer] {
+    if (closing_.load()) {
+      answer();
+      return;
+    }
+    auto* box = new QMessageBox(QMessageBox::NoIcon, qTitle, qText, QMessageBox::Ok, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QObject::destroyed, this, answer);
+    std::erase_if(workerBoxes_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    workerBoxes_.emplace_back(box);
+    box->show();
   });
+  std::unique_lock lock(waitMutex_);
+  waitChanged_.wait(lock, [&] { return *answered || closing_.load(); });
 }
 
 void QtPlatform::OpenUrl(std::string_view url) {
   QUrl target(ToQString(url));
-  RunOnUi([&] { QDesktopServices::openUrl(target); });
+  OnUi([target] { QDesktopServices::openUrl(target); });
 }
 
 void QtPlatform::OpenFile(std::string_view path) {
   QUrl target = QUrl::fromLocalFile(ToQString(path));
-  RunOnUi([&] { QDesktopServices::openUrl(target); });
+  OnUi([target] { QDesktopServices::openUrl(target); });
 }
 
 void QtPlatform::SetClipboardText(std::string_view text) {
   QString qText = ToQString(text);
-  RunOnUi([&] { QGuiApplication::clipboard()->setText(qText); });
+  OnUi([qText] { QGuiApplication::clipboard()->setText(qText); });
 }
 
 void QtPlatform::PumpingDelay(std::chrono::milliseconds amount) {
   if (!OnUiThread()) {
-    std::this_thread::sleep_for(amount);
+    // A closing program does not wait out a worker's pause.
+    std::unique_lock lock(waitMutex_);
+    waitChanged_.wait_for(lock, amount, [this] { return closing_.load(); });
     return;
   }
   QEventLoop loop;

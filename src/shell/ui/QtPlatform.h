@@ -1,11 +1,17 @@
 #pragma once
 // The desktop behind the core's Platform port.
 #include <QObject>
+#include <QPointer>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "shell/Platform.h"
+
+class QMessageBox;
 
 namespace kestrova::ui {
 
@@ -20,10 +26,13 @@ class QtPlatform final : public QObject, public Platform {
   // because the machine has no working audio output.
   void SetSoundUnavailableReporter(std::function<void(const std::string&)> reporter);
 
-  // Once closing, message boxes asked for by workers return at once: the UI
-  // thread is about to stop answering.
-  void SetClosing() { closing_.store(true); }
+  // The program is closing: boxes that workers wait on are closed, every
+  // waiting worker is released, and later asks return at once. UI thread.
+  void SetClosing();
 
+  // A box asked for by a worker is shown without a modal state: the windows
+  // stay usable while the worker waits for its answer. Asked on the UI
+  // thread (a click's answer), the box is modal as usual.
   void ShowMessage(std::string_view title, std::string_view text) override;
   void OpenUrl(std::string_view url) override;
   void OpenFile(std::string_view path) override;
@@ -32,9 +41,18 @@ class QtPlatform final : public QObject, public Platform {
   void PlayAlertSound(AlertClip clip, bool looped) override;
   void StopAlertSound() override;
 
+  // Boxes shown for workers and not yet answered (tests).
+  std::vector<QMessageBox*> OpenWorkerBoxes() const;
+
  private:
-  void RunOnUi(const std::function<void()>& function);
+  // Runs on the UI thread: at once there, queued from a worker (without
+  // waiting for it).
+  void OnUi(std::function<void()> function);
+
   std::atomic<bool> closing_{false};
+  std::mutex waitMutex_;
+  std::condition_variable waitChanged_;
+  std::vector<QPointer<QMessageBox>> workerBoxes_;  // UI thread only
   AlertSoundPlayer* sound_;
 };
 

@@ -106,8 +106,26 @@ bool StListTableModel::setData(const QModelIndex& index, const QVariant& value, 
   if (role != Qt::CheckStateRole || index.column() != kColSequence) {
     return false;
   }
-  list_.SetChecked(index.row(), value.toInt() == Qt::Checked);
+  std::string code = CodeAt(index.row());
+  if (code.empty()) {
+    return false;
+  }
+  list_.SetCheckedByCode(code, value.toInt() == Qt::Checked);
   return true;
+}
+
+std::string StListTableModel::CodeAt(int row) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(row)].Code()
+                                                          : std::string();
+}
+
+int StListTableModel::RowOfCode(std::string_view code) const {
+  for (std::size_t i = 0; !code.empty() && i < rows_.size(); ++i) {
+    if (rows_[i].Code() == code) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 Qt::ItemFlags StListTableModel::flags(const QModelIndex& index) const {

@@ -28,6 +28,12 @@ class StListTableModel final : public QAbstractTableModel {
   // Brings the copy up to date now (tests and the start-up path).
   void SyncNow();
 
+  // The stock shown in a row of the view's copy ("" when none), and the row
+  // that shows a stock (-1 when none). Gestures act on the stock, never on
+  // the row number, which a worker's sort may give to another stock.
+  std::string CodeAt(int row) const;
+  int RowOfCode(std::string_view code) const;
+
  private:
   void ScheduleSync();
 
