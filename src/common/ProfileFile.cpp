@@ -51,18 +51,14 @@ ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
   while (begin < bytes.size()) {
     std::size_t end = bytes.find('\n', begin);
     Line line;
-    if (end == std::string_view::npos) {
-      line.raw = std::string(bytes.substr(begin));
-      begin = bytes.size();
-    } else {
-      line.raw = std::string(bytes.substr(begin, end - begin));
-      line.lineEnd = "\n";
-      begin = end + 1;
+    std::string_view raw = bytes.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+    begin = end == std::string_view::npos ? bytes.size() : end + 1;
+    bool carriageReturn = raw.ends_with('\r');
+    if (carriageReturn) {
+      raw.remove_suffix(1);
     }
-    if (!line.raw.empty() && line.raw.back() == '\r') {
-      line.raw.pop_back();
-      line.lineEnd.insert(line.lineEnd.begin(), '\r');
-    }
+    line.raw = std::string(raw);
+    line.lineEnd = end == std::string_view::npos ? (carriageReturn ? "\r" : "") : (carriageReturn ? "\r\n" : "\n");
     std::string text = profile.Decode(line.raw);
     std::string trimmed = TrimCopy(text);
     if (trimmed.size() >= 2 && trimmed.front() == '[') {
