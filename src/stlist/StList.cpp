@@ -57,6 +57,25 @@ std::vector<StRow> StList::Snapshot() const {
   return rows_;
 }
 
+std::vector<StRow> StList::RowsFrom(int first) const {
+  std::lock_guard lock(mutex_);
+  if (first < 0 || first >= static_cast<int>(rows_.size())) {
+    return {};
+  }
+  return {rows_.begin() + first, rows_.end()};
+}
+
+std::vector<std::pair<int, StRow>> StList::RowsAt(const std::vector<int>& indices) const {
+  std::vector<std::pair<int, StRow>> found;
+  std::lock_guard lock(mutex_);
+  for (int index : indices) {
+    if (index >= 0 && index < static_cast<int>(rows_.size())) {
+      found.emplace_back(index, rows_[static_cast<std::size_t>(index)]);
+    }
+  }
+  return found;
+}
+
 bool StList::WriteCell(int row, int column, std::string_view text) {
   {
     std::lock_guard lock(mutex_);

@@ -61,6 +61,10 @@ class StList {
   std::string Cell(int row, int column) const;
   std::optional<StRow> Row(int row) const;
   std::vector<StRow> Snapshot() const;
+  // Rows from `first` to the end, and the rows at `indices` (those that
+  // exist), each under one lock: what a view needs to catch up on changes.
+  std::vector<StRow> RowsFrom(int first) const;
+  std::vector<std::pair<int, StRow>> RowsAt(const std::vector<int>& indices) const;
 
   // Writes the cell only when the bytes differ; true when it wrote.
   bool WriteCell(int row, int column, std::string_view text);

@@ -1,6 +1,7 @@
 #include "stlist/ui/StListTableModel.h"
 
 #include <QColor>
+#include <algorithm>
 
 #include "shell/ui/UiThread.h"
 #include "common/TextHelpers.h"
@@ -8,12 +9,31 @@
 namespace kestrova::ui {
 
 StListTableModel::StListTableModel(StList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
-  subscription_ = list_.Subscribe([this](const StList::Change&) { ScheduleSync(); });
-  SyncNow();
+  subscription_ = list_.Subscribe([this](const StList::Change& change) {
+    Note(change);
+    ScheduleSync();
+  });
+  rows_ = list_.Snapshot();
 }
 
 StListTableModel::~StListTableModel() {
   list_.Unsubscribe(subscription_);
+}
+
+void StListTableModel::Note(const StList::Change& change) {
+  std::lock_guard lock(pendingMutex_);
+  switch (change.kind) {
+    case StList::ChangeKind::Reset:
+      pending_.reset = true;
+      break;
+    case StList::ChangeKind::RowsAppended:
+      pending_.appended = true;
+      break;
+    case StList::ChangeKind::Cell:
+    case StList::ChangeKind::Check:
+      pending_.changedRows.push_back(change.row);
+      break;
+  }
 }
 
 void StListTableModel::ScheduleSync() {
@@ -24,42 +44,77 @@ void StListTableModel::ScheduleSync() {
 
 void StListTableModel::SyncNow() {
   syncPending_.store(false);
-  std::vector<StRow> fresh = list_.Snapshot();
-  if (fresh.size() != rows_.size()) {
-    bool grewOnly = fresh.size() > rows_.size();
-    for (std::size_t i = 0; grewOnly && i < rows_.size(); ++i) {
-      grewOnly = rows_[i].cells == fresh[i].cells && rows_[i].checked == fresh[i].checked;
-    }
-    if (grewOnly) {
-      // The usual fill: rows appended at the end show as they arrive.
-      beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(fresh.size()) - 1);
-      rows_ = std::move(fresh);
-      endInsertRows();
-    } else {
-      beginResetModel();
-      rows_ = std::move(fresh);
-      endResetModel();
-    }
+  Pending pending;
+  {
+    std::lock_guard lock(pendingMutex_);
+    std::swap(pending, pending_);
+  }
+  if (pending.reset) {
+    ReplaceAll(list_.Snapshot());
     return;
   }
-  for (std::size_t r = 0; r < rows_.size(); ++r) {
+  // Rows only change in place or arrive at the end between resets; anything
+  // that happens while we copy is noted again and caught by the next sync.
+  std::sort(pending.changedRows.begin(), pending.changedRows.end());
+  pending.changedRows.erase(std::unique(pending.changedRows.begin(), pending.changedRows.end()),
+                            pending.changedRows.end());
+  std::erase_if(pending.changedRows, [this](int row) { return row < 0 || row >= static_cast<int>(rows_.size()); });
+  if (!pending.changedRows.empty()) {
+    UpdateRows(list_.RowsAt(pending.changedRows));
+  }
+  if (pending.appended) {
+    AppendRows(list_.RowsFrom(static_cast<int>(rows_.size())));
+  }
+}
+
+void StListTableModel::ReplaceAll(std::vector<StRow> fresh) {
+  if (fresh.size() != rows_.size()) {
+    beginResetModel();
+    rows_ = std::move(fresh);
+    endResetModel();
+    return;
+  }
+  std::vector<std::pair<int, StRow>> indexed;
+  indexed.reserve(fresh.size());
+  for (std::size_t r = 0; r < fresh.size(); ++r) {
+    indexed.emplace_back(static_cast<int>(r), std::move(fresh[r]));
+  }
+  UpdateRows(indexed);
+}
+
+void StListTableModel::UpdateRows(const std::vector<std::pair<int, StRow>>& fresh) {
+  for (const auto& [r, row] : fresh) {
+    if (r >= static_cast<int>(rows_.size())) {
+      continue;
+    }
+    StRow& mine = rows_[static_cast<std::size_t>(r)];
     int first = -1;
     int last = -1;
     for (int c = 0; c < kStColumnCount; ++c) {
-      if (rows_[r].cells[static_cast<std::size_t>(c)] != fresh[r].cells[static_cast<std::size_t>(c)]) {
+      if (mine.cells[static_cast<std::size_t>(c)] != row.cells[static_cast<std::size_t>(c)]) {
         first = first < 0 ? c : first;
         last = c;
       }
     }
-    if (rows_[r].checked != fresh[r].checked) {
+    if (mine.checked != row.checked) {
       first = 0;
       last = last < 0 ? 0 : last;
     }
     if (first >= 0) {
-      rows_[r] = std::move(fresh[r]);
-      emit dataChanged(index(static_cast<int>(r), first), index(static_cast<int>(r), last));
+      mine = row;
+      emit dataChanged(index(r, first), index(r, last));
     }
   }
+}
+
+void StListTableModel::AppendRows(std::vector<StRow> more) {
+  if (more.empty()) {
+    return;
+  }
+  int first = static_cast<int>(rows_.size());
+  beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+  rows_.insert(rows_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  endInsertRows();
 }
 
 int StListTableModel::rowCount(const QModelIndex& parent) const {

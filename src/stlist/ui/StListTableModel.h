@@ -1,11 +1,13 @@
 #pragma once
 // The ST list as a Qt table model. Workers change the StList from any thread;
-// the adapter hears about it, and on the UI thread (coalesced, at most once per
-// event-loop turn) copies the rows and tells the view exactly what changed.
-// The view only ever sees the UI thread's copy, so row counts never shift
-// under it.
+// the adapter notes what changed, and on the UI thread (coalesced, at most
+// once per event-loop turn) copies only the rows that changed or arrived and
+// tells the view exactly that, so a 5,000-row fill never holds the window up
+// with whole-list copies. The view only ever sees the UI thread's copy, so row
+// counts never shift under it.
 #include <QAbstractTableModel>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "stlist/StList.h"
@@ -25,7 +27,8 @@ class StListTableModel final : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  // Brings the copy up to date now (tests and the start-up path).
+  // Brings the copy up to date now (also called by the window before it acts
+  // on rows).
   void SyncNow();
 
   // The stock shown in a row of the view's copy ("" when none), and the row
@@ -35,11 +38,24 @@ class StListTableModel final : public QAbstractTableModel {
   int RowOfCode(std::string_view code) const;
 
  private:
+  // What changed since the last sync, as the list's notifications said.
+  struct Pending {
+    bool reset = false;
+    bool appended = false;
+    std::vector<int> changedRows;
+  };
+
+  void Note(const StList::Change& change);
   void ScheduleSync();
+  void ReplaceAll(std::vector<StRow> fresh);
+  void UpdateRows(const std::vector<std::pair<int, StRow>>& fresh);
+  void AppendRows(std::vector<StRow> more);
 
   StList& list_;
   int subscription_ = 0;
   std::atomic<bool> syncPending_{false};
+  std::mutex pendingMutex_;
+  Pending pending_;
   std::vector<StRow> rows_;
 };
 
