@@ -74,6 +74,9 @@ int main(int argc, char* argv[]) {
                       " 开始继续走时（仅供试用交易日时间表）");
     }
     ui::CloseOnTerminationSignal(window);
+    // Open message boxes of workers must not keep the program running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &ui::MainWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     exitCode = QApplication::exec();
 

@@ -368,6 +368,7 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (life_.OnCanClose()) {
     event->accept();
+    emit Closed();
   } else {
     event->ignore();
   }

@@ -37,6 +37,11 @@ class MainWindow final : public QWidget {
   // Scrolls so that a row is visible. UI thread only.
   void ScrollToRow(int row);
 
+ signals:
+  // The user closed the window and it accepted: the program ends, even while
+  // boxes of workers are still open.
+  void Closed();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
