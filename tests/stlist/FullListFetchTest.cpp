@@ -68,7 +68,15 @@ TEST(FullListFetchTest, FilterBoxesDecideWhichStocksGetRows) {
 
 TEST(FullListFetchTest, RowsCarryEveryColumnAndTheLogCounts) {
   test::StListHarness h;
+  std::vector<int> scrolledTo;
+  std::string firstCodeWhenScrolled;
+  h.fetch.Connect().scrollToRow = [&](int row) {
+    scrolledTo.push_back(row);
+    firstCodeWhenScrolled = h.list.Cell(0, kColCode);
+  };
   h.FetchAll();
+  EXPECT_EQ(scrolledTo, std::vector<int>{1}) << "the second row is brought into view";
+  EXPECT_EQ(firstCodeWhenScrolled, "600004") << "after the default sort";
   ASSERT_EQ(h.list.RowCount(), 40);
   EXPECT_NE(h.shell.LogText().find("当前市场中ST数量有：40 可用的数量:40"), std::string::npos);
   EXPECT_EQ(h.shell.WorkStatus().substr(0, h.shell.WorkStatus().find("（")), "工作状态:获取完成,当前获取到ST的数量为：40");
