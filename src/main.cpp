@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
   ui::QtPlatform platform;
   platform.SetSoundUnavailableReporter([&shell](const std::string& text) { shell.AppendLog(text); });
   const Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
-  const WebFetch web;
+  WebFetch web;
   Services services{clock, platform, workers, shell, web, endpoints, runDirectory};
 
   SystemPinger pinger;
