@@ -15,6 +15,7 @@
 #include "shell/ui/QtPlatform.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
+#include "common/HostPacer.h"
 #include "common/Ping.h"
 #include "common/WebFetch.h"
 
@@ -51,7 +52,9 @@ int main(int argc, char* argv[]) {
   platform.SetSoundUnavailableReporter([&shell](const std::string& text) { shell.AppendLog(text); });
   const Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
   WebFetch web;
-  Services services{clock, platform, workers, shell, web, endpoints, runDirectory};
+  HostPacer eastMoney(web, PacingSettings{.pause = endpoints.eastMoneyPause},
+                      [&shell](const std::string& line) { shell.AppendLog(line); });
+  Services services{clock, platform, workers, shell, web, eastMoney, endpoints, runDirectory};
 
   SystemPinger pinger;
   Program program(services, pinger, executable);
@@ -72,6 +75,11 @@ int main(int argc, char* argv[]) {
     window.show();
     exitCode = QApplication::exec();
     platform.SetClosing();
+    // Workers stuck on a slow peer, a paced wait or a ping end now, so the
+    // process ends promptly.
+    web.CancelAll();
+    eastMoney.CancelAll();
+    pinger.Cancel();
     program.life.OnDestroy();
   }
   if (!workers.Stop(kWorkerShutdownWait)) {
