@@ -16,6 +16,7 @@
 #include "shell/ui/TerminationSignal.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
+#include "common/HostPacer.h"
 #include "common/Ping.h"
 #include "common/WebFetch.h"
 
@@ -54,8 +55,10 @@ int main(int argc, char* argv[]) {
   ui::QtPlatform platform;
   platform.SetSoundUnavailableReporter([&shell](const std::string& text) { shell.AppendLog(text); });
   const Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
-  const WebFetch web;
-  Services services{clock, platform, workers, shell, web, endpoints, runDirectory};
+  WebFetch web;
+  HostPacer eastMoney(web, PacingSettings{.pause = endpoints.eastMoneyPause},
+                      [&shell](const std::string& line) { shell.AppendLog(line); });
+  Services services{clock, platform, workers, shell, web, eastMoney, endpoints, runDirectory};
 
   SystemPinger pinger;
   Program program(services, pinger, executable);
@@ -84,6 +87,11 @@ int main(int argc, char* argv[]) {
     // wait on, save, and stop the workers while the window and its models
     // still exist, so no late notification reaches a freed object.
     platform.SetClosing();
+    // Workers stuck on a slow peer, a paced wait or a ping end now, so the
+    // process ends promptly.
+    web.CancelAll();
+    eastMoney.CancelAll();
+    pinger.Cancel();
     program.life.OnDestroy();
     if (!workers.Stop(kWorkerShutdownWait)) {
       // Settings are saved; a worker stuck on a dead peer must neither keep

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <nlohmann/json.hpp>
+
 #include <thread>
 
 #include "common/EastMoneyRequests.h"
@@ -48,11 +50,21 @@ bool SameOrigin(const Origin& a, const Origin& b) {
   return a.ok && b.ok && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }
 
-bool Throttled(const FetchResult& result) {
-  return result.status == 429 || result.body.find("11232") != std::string::npos;
-}
+constexpr int kFeishuThrottledCode = 11232;
 
 }  // namespace
+
+bool IsThrottledAnswer(const FetchResult& result) {
+  if (result.status == 429) {
+    return true;
+  }
+  nlohmann::json answer = nlohmann::json::parse(result.body, nullptr, false);
+  if (!answer.is_object()) {
+    return false;
+  }
+  auto code = answer.find("code");
+  return code != answer.end() && code->is_number_integer() && code->get<long long>() == kFeishuThrottledCode;
+}
 
 bool WebhookSender::IsFeishuAddress(std::string_view address) const {
   Origin target = OriginOf(address);
@@ -91,7 +103,7 @@ std::string WebhookSender::PostWebhook(const std::string& address, const std::st
   for (int attempt = 0; attempt <= limits_.retries; ++attempt) {
     std::this_thread::sleep_until(ReserveSlot());
     result = Send(web_, WebhookPostRequest(address, json));
-    if (!Throttled(result)) {
+    if (!IsThrottledAnswer(result)) {
       break;
     }
     std::this_thread::sleep_for(pause);

@@ -16,6 +16,11 @@ namespace kestrova {
 
 inline constexpr std::string_view kWrongWebhookAddress = "webhook地址不正确";
 
+// True when Feishu said "too many messages": HTTP 429, or an answer whose JSON
+// "code" is 11232. The same digits anywhere else (a message text, a token)
+// are not a throttle.
+bool IsThrottledAnswer(const FetchResult& result);
+
 class WebhookSender {
  public:
   struct Limits {

@@ -1,5 +1,7 @@
 #include "common/Endpoints.h"
 
+#include <charconv>
+
 #include "common/ProfileFile.h"
 #include "common/TextHelpers.h"
 
@@ -18,6 +20,19 @@ void ReadPort(const ProfileFile& file, const char* key, int& target) {
     double port = LeadingNumber(*value);
     if (port >= 1 && port <= 65535) {
       target = static_cast<int>(port);
+    }
+  }
+}
+
+void ReadMilliseconds(const ProfileFile& file, const char* section, const char* key, std::chrono::milliseconds max,
+                      std::chrono::milliseconds& target) {
+  // Whole digits only: a typo keeps the default rather than reading as 0.
+  if (auto value = file.Get(section, key)) {
+    std::string text = TrimCopy(*value);
+    long long ms = -1;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (!text.empty() && error == std::errc() && end == text.data() + text.size() && ms >= 0 && ms <= max.count()) {
+      target = std::chrono::milliseconds(ms);
     }
   }
 }
@@ -82,6 +97,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   ReadText(file, "tokens", "popularity_t", e.popularityT);
   ReadText(file, "account", "salt", e.salt);
   ReadText(file, "account", "account", e.account);
+  ReadMilliseconds(file, "pacing", "eastmoney_pause_ms", std::chrono::seconds(60), e.eastMoneyPause);
   return e;
 }
 

@@ -3,6 +3,7 @@
 // defaults are the real services (the program's own server defaults to this
 // machine); endpoints.ini in the run directory overrides any of them, which is
 // also how tests and the demo point the program at loopback.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -67,12 +68,15 @@ struct Endpoints {
   // The "t" fraction of the popularity query.
   std::string popularityT = "0.5482093751093214";
 
+  // From the end of one request to the start of the next to the same East
+  // Money host ([pacing] eastmoney_pause_ms, 0 to 60000).
+  std::chrono::milliseconds eastMoneyPause{300};
 
   // The API keys' salt and account value.
   std::string salt = "Kestrova@41";
   std::string account = "kestrova";
 
-  // Reads the file's [endpoints], [tokens] and [account] sections over the
+  // Reads the file's [endpoints], [tokens], [account] and [pacing] sections over the
   // defaults; a missing file or key keeps the default.
   static Endpoints Load(const std::filesystem::path& file);
 

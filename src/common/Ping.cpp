@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+#include "common/SocketWait.h"
+
 namespace kestrova {
 namespace {
 
@@ -54,7 +56,8 @@ int ElapsedMs(Clock::time_point started) {
 
 // One echo over an open ICMP socket; the reply is matched by sequence (the
 // kernel matches the identifier of datagram sockets itself).
-int Echo(int fd, bool raw, const sockaddr_in& target, std::chrono::milliseconds timeout) {
+int Echo(int fd, bool raw, const sockaddr_in& target, std::chrono::milliseconds timeout,
+         const std::atomic<bool>& cancelled) {
   static std::uint16_t sequence = 0;
   icmphdr request{};
   request.type = ICMP_ECHO;
@@ -70,8 +73,7 @@ int Echo(int fd, bool raw, const sockaddr_in& target, std::chrono::milliseconds 
     if (left <= 0) {
       return -1;
     }
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, left) <= 0) {
+    if (WaitOnSocket(fd, POLLIN, std::chrono::milliseconds(left), cancelled) != SocketWaitResult::Ready) {
       return -1;
     }
     char buffer[1500];
@@ -97,7 +99,8 @@ int Echo(int fd, bool raw, const sockaddr_in& target, std::chrono::milliseconds 
   }
 }
 
-int TcpConnectTime(sockaddr_in target, int port, std::chrono::milliseconds timeout) {
+int TcpConnectTime(sockaddr_in target, int port, std::chrono::milliseconds timeout,
+                   const std::atomic<bool>& cancelled) {
   target.sin_port = htons(static_cast<std::uint16_t>(port));
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
@@ -109,8 +112,7 @@ int TcpConnectTime(sockaddr_in target, int port, std::chrono::milliseconds timeo
   if (rc == 0) {
     result = ElapsedMs(started);
   } else if (errno == EINPROGRESS) {
-    pollfd waiting{fd, POLLOUT, 0};
-    if (poll(&waiting, 1, static_cast<int>(timeout.count())) == 1) {
+    if (WaitOnSocket(fd, POLLOUT, timeout, cancelled) == SocketWaitResult::Ready) {
       int error = 0;
       socklen_t length = sizeof error;
       getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
@@ -127,6 +129,9 @@ int TcpConnectTime(sockaddr_in target, int port, std::chrono::milliseconds timeo
 
 int SystemPinger::EchoMilliseconds(const std::string& host, int tcpPort, std::chrono::milliseconds timeout) {
   auto started = Clock::now();
+  if (cancelled_.load()) {
+    return -1;
+  }
   std::optional<sockaddr_in> target = Resolve(host);
   if (!target) {
     return -1;
@@ -141,12 +146,12 @@ int SystemPinger::EchoMilliseconds(const std::string& host, int tcpPort, std::ch
       continue;
     }
     lastMethod_ = method;
-    int ms = Echo(fd, type == SOCK_RAW, *target, left);
+    int ms = Echo(fd, type == SOCK_RAW, *target, left, cancelled_);
     close(fd);
     return ms;
   }
   lastMethod_ = PingMethod::TcpConnect;
-  return TcpConnectTime(*target, tcpPort, left);
+  return TcpConnectTime(*target, tcpPort, left, cancelled_);
 }
 
 }  // namespace kestrova

@@ -3,6 +3,7 @@
 // unprivileged ping socket where the system allows it, a raw socket where the
 // process may open one, else the time a TCP connection to the line's port
 // takes.
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -25,8 +26,14 @@ class SystemPinger final : public Pinger {
   int EchoMilliseconds(const std::string& host, int tcpPort, std::chrono::milliseconds timeout) override;
   PingMethod LastMethod() const override { return lastMethod_; }
 
+  // For shutdown: a measurement waiting for its answer gives up within a
+  // fraction of a second with -1, and later ones return -1 at once. Name
+  // resolution itself cannot be interrupted. Safe to call from any thread.
+  void Cancel() { cancelled_.store(true); }
+
  private:
   PingMethod lastMethod_ = PingMethod::IcmpDatagram;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace kestrova

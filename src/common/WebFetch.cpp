@@ -19,6 +19,9 @@ constexpr char kFormContentType[] = "application/x-www-form-urlencoded";
 constexpr std::chrono::milliseconds kRequestObjectDefault{15000};
 constexpr std::chrono::milliseconds kRequestObjectSystem{60000};
 constexpr std::chrono::milliseconds kWinHttpDefault{30000};
+// The longest a transfer waits on its line between two looks at the cancel
+// flag and the silence bound, so shutdown is never held up by a quiet peer.
+constexpr std::chrono::milliseconds kPollSlice{50};
 
 char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -76,6 +79,7 @@ struct Transfer {
   std::string statusLine;
   std::string location;
   std::size_t cap = 0;
+  std::size_t received = 0;  // header and body bytes, to tell a live line from a silent one
   bool oversized = false;
   bool headersReceived = false;
 };
@@ -83,6 +87,7 @@ struct Transfer {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t bytes = size * count;
+  t->received += bytes;
   if (t->body.size() + bytes > t->cap) {
     t->oversized = true;
     return 0;  // aborts the transfer
@@ -94,6 +99,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t bytes = size * count;
+  t->received += bytes;
   std::string line(data, bytes);
   t->headers += line;
   std::string trimmed = TrimCopy(line);
@@ -113,11 +119,84 @@ struct Outcome {
   Transfer transfer;
 };
 
+curl_off_t InfoOffset(CURL* curl, CURLINFO info) {
+  curl_off_t value = 0;
+  curl_easy_getinfo(curl, info, &value);
+  return value;
+}
+
+// Runs one transfer in short slices. libcurl bounds the connect phase and the
+// overall ceiling itself; this loop adds the two bounds it cannot give with
+// a fine enough grain: silence on a connected line for `silenceLimit`, and a
+// cancel from another thread.
+CURLcode RunTransfer(CURL* curl, const Transfer& transfer, std::chrono::milliseconds silenceLimit,
+                     const std::atomic<bool>& cancelled) {
+  using Steady = std::chrono::steady_clock;
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) {
+    return CURLE_OUT_OF_MEMORY;
+  }
+  curl_multi_add_handle(multi, curl);
+  CURLcode code = CURLE_OK;
+  bool connected = false;
+  curl_off_t moved = 0;
+  Steady::time_point lastActivity = Steady::now();
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        code = message->data.result;
+        done = true;
+      }
+    }
+    if (done) {
+      break;
+    }
+    if (running == 0) {
+      code = CURLE_GOT_NOTHING;
+      break;
+    }
+    if (cancelled.load()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    // Silence counts from the moment the request is ready to go out: before
+    // that the connect bound applies.
+    Steady::time_point now = Steady::now();
+    bool connectedNow = InfoOffset(curl, CURLINFO_PRETRANSFER_TIME_T) > 0;
+    curl_off_t movedNow = static_cast<curl_off_t>(transfer.received) + InfoOffset(curl, CURLINFO_SIZE_UPLOAD_T);
+    if (connectedNow != connected || movedNow != moved) {
+      connected = connectedNow;
+      moved = movedNow;
+      lastActivity = now;
+    } else if (connected && now - lastActivity >= silenceLimit) {
+      code = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(kPollSlice.count()), nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return code;
+}
+
+// `timeout` bounds connecting and any silence once connected; the limits'
+// ceiling bounds the whole transfer.
 Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std::chrono::milliseconds timeout,
-                const FetchLimits& limits) {
+                const FetchLimits& limits, const std::atomic<bool>& cancelled) {
   EnsureCurl();
   Outcome outcome;
   outcome.transfer.cap = limits.maxBodyBytes;
+  if (cancelled.load()) {
+    outcome.code = CURLE_ABORTED_BY_CALLBACK;
+    return outcome;
+  }
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
     return outcome;
@@ -136,8 +215,9 @@ Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.overallCeiling.count()));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!limits.caBundle.empty()) {
@@ -168,7 +248,7 @@ Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std
     }
   }
 
-  outcome.code = curl_easy_perform(curl);
+  outcome.code = RunTransfer(curl, outcome.transfer, timeout, cancelled);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
   curl_easy_cleanup(curl);
   curl_slist_free_all(headerList);
@@ -343,6 +423,10 @@ WebFetch::WebFetch(FetchLimits limits) : limits_(std::move(limits)) {
   EnsureCurl();
 }
 
+void WebFetch::CancelAll() {
+  cancelled_.store(true);
+}
+
 FetchResult WebFetch::InetFetch(const FetchRequest& request) const {
   std::string headers = PrepareHeaders(request);
   if (request.completeHeaders) {
@@ -358,7 +442,7 @@ FetchResult WebFetch::InetFetch(const FetchRequest& request) const {
   if (!cookies.empty()) {
     CompleteHeader(headers, "Cookie", cookies);
   }
-  return Finish(request, Perform(request, headers, limits_.inetTimeout, limits_));
+  return Finish(request, Perform(request, headers, limits_.inetTimeout, limits_, cancelled_));
 }
 
 FetchResult WebFetch::RequestObjectFetch(const FetchRequest& request) const {
@@ -380,7 +464,7 @@ FetchResult WebFetch::RequestObjectFetch(const FetchRequest& request) const {
   }
   std::chrono::milliseconds timeout = request.timeoutSeconds == -1 ? kRequestObjectSystem
                                                                    : SecondsOr(request.timeoutSeconds, kRequestObjectDefault);
-  return Finish(request, Perform(request, headers, timeout, limits_));
+  return Finish(request, Perform(request, headers, timeout, limits_, cancelled_));
 }
 
 FetchResult WebFetch::WinHttpFetch(const FetchRequest& request) const {
@@ -409,7 +493,7 @@ FetchResult WebFetch::WinHttpFetch(const FetchRequest& request) const {
   if (!cookies.empty()) {
     CompleteHeader(headers, "Cookie", cookies);
   }
-  Outcome outcome = Perform(request, headers, SecondsOr(request.timeoutSeconds, kWinHttpDefault), limits_);
+  Outcome outcome = Perform(request, headers, SecondsOr(request.timeoutSeconds, kWinHttpDefault), limits_, cancelled_);
   std::string statusLine = outcome.transfer.statusLine;
   bool headersReceived = outcome.transfer.headersReceived;
   CURLcode code = outcome.code;

@@ -3,7 +3,9 @@
 // same request and differ in the headers they add, their time-outs and how
 // they report failure; which one a call site uses is fixed, because it decides
 // what the peer sees. One libcurl engine is under all three. TLS peers are
-// verified against the system's certificate store.
+// verified against the system's certificate store. Requests go out as
+// HTTP/1.1 whatever the peer offers.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -39,17 +41,30 @@ struct FetchResult {
   bool ok = false;         // a complete answer arrived
 };
 
+// A request's time-out bounds two phases apart: connecting, and any silence
+// of the line once connected (no byte sent or received for that long). A slow
+// line that keeps streaming a large answer is therefore never cut; only the
+// overall ceiling stops one that trickles for ever.
 struct FetchLimits {
   std::size_t maxBodyBytes = 32u << 20;  // an answer beyond this is cut and fails
   // InetFetch has no time-out of its own on Windows; a dead peer must still
   // not hold a worker for ever.
   std::chrono::milliseconds inetTimeout{60000};
+  std::chrono::milliseconds overallCeiling{std::chrono::minutes(5)};
   std::string caBundle;  // extra CA file (tests); empty = system store only
 };
 
 class WebFetch {
  public:
   explicit WebFetch(FetchLimits limits = {});
+  WebFetch(const WebFetch&) = delete;
+  WebFetch& operator=(const WebFetch&) = delete;
+
+  // For shutdown: every transfer in flight ends within a fraction of a second,
+  // and every later request fails at once without touching the network. It
+  // cannot be undone. Safe to call from any thread.
+  void CancelAll();
+  bool Cancelled() const { return cancelled_.load(); }
 
   FetchResult InetFetch(const FetchRequest& request) const;
   FetchResult RequestObjectFetch(const FetchRequest& request) const;
@@ -59,6 +74,7 @@ class WebFetch {
 
  private:
   FetchLimits limits_;
+  std::atomic<bool> cancelled_{false};
 };
 
 // Header-name tidying: the first letter of each "-"-separated word of a name

@@ -7,6 +7,7 @@ namespace kestrova {
 
 class Clock;
 struct Endpoints;
+class HostPacer;
 class Platform;
 class WebFetch;
 class Shell;
@@ -18,6 +19,8 @@ struct Services {
   Workers& workers;
   Shell& shell;
   const WebFetch& web;
+  // Every request to East Money goes through it (one at a time per host).
+  HostPacer& eastMoney;
   const Endpoints& endpoints;
   std::filesystem::path runDirectory;
 };

@@ -128,5 +128,37 @@ TEST(NotifierTest, BurstArrivesWholeWithinFeishuLimits) {
   }
 }
 
+TEST(WebhookThrottleTest, OnlyTheCodeOrHttp429MeansThrottled) {
+  struct Case {
+    int status;
+    std::string body;
+    bool throttled;
+  };
+  for (const Case& c : {Case{200, R"({"code":11232,"msg":"frequency limited psm[lark.oapi.app_platform_runtime]"})", true},
+                        Case{429, "Too Many Requests", true},
+                        Case{429, "", true},
+                        Case{200, R"({"code":0,"msg":"success","data":{}})", false},
+                        Case{200, R"({"code":9499,"msg":"Bad Request: 11232"})", false},
+                        Case{200, R"({"code":19001,"msg":"token 11232abc invalid"})", false},
+                        Case{200, R"({"code":"11232","msg":"a text code is no code"})", false},
+                        Case{200, R"({"data":{"code":11232}})", false},
+                        Case{502, "upstream said 11232", false},
+                        Case{200, "11232", false},
+                        Case{0, "", false}}) {
+    FetchResult result;
+    result.status = c.status;
+    result.body = c.body;
+    EXPECT_EQ(IsThrottledAnswer(result), c.throttled) << c.status << " " << c.body;
+  }
+}
+
+TEST(NotifierTest, TheDigitsOfTheThrottleCodeInAMessageAreNoThrottle) {
+  test::AnnounceHarness h;
+  const std::string refused = R"({"code":9499,"msg":"Bad Request: field 11232 missing"})";
+  h.server.Answer("POST", test::kWebhookPath, test::Reply(200, refused));
+  EXPECT_EQ(h.program.notifier.SendFeishu("内容"), refused);
+  EXPECT_EQ(h.server.RequestsTo(test::kWebhookPath).size(), 1u) << "sent once, not again";
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <unistd.h>
 
@@ -107,7 +108,23 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
     certificateFile_ = stem + ".crt";
     keyFile_ = stem + ".key";
     MakeCertificate(certificateFile_, keyFile_);
-    server_ = std::make_unique<httplib::SSLServer>(certificateFile_.c_str(), keyFile_.c_str());
+    auto tlsServer = std::make_unique<httplib::SSLServer>(certificateFile_.c_str(), keyFile_.c_str());
+    // Records what the client offers and picks nothing, so the handshake goes
+    // on as plain HTTP/1.1.
+    SSL_CTX_set_alpn_select_cb(
+        tlsServer->ssl_context(),
+        [](SSL*, const unsigned char**, unsigned char*, const unsigned char* in, unsigned int inLength, void* self) {
+          std::vector<std::string> offered;
+          for (unsigned int i = 0; i < inLength && i + 1 + in[i] <= inLength; i += 1u + in[i]) {
+            offered.emplace_back(reinterpret_cast<const char*>(in + i + 1), in[i]);
+          }
+          auto* server = static_cast<FakeHttpServer*>(self);
+          std::lock_guard lock(server->mutex_);
+          server->offeredProtocols_.push_back(std::move(offered));
+          return SSL_TLSEXT_ERR_NOACK;
+        },
+        this);
+    server_ = std::move(tlsServer);
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
@@ -115,6 +132,7 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
     RecordedRequest recorded;
     recorded.arrived = std::chrono::steady_clock::now();
     recorded.method = req.method;
+    recorded.version = req.version;
     recorded.path = req.path;
     std::size_t question = req.target.find('?');
     recorded.rawQuery = question == std::string::npos ? "" : req.target.substr(question + 1);
@@ -133,6 +151,10 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
     res.status = answer.status;
     for (const auto& [key, value] : answer.headers) {
       res.set_header(key, value);
+    }
+    if (answer.pieceBytes > 0 || answer.stall.count() > 0) {
+      StreamBody(answer, &res);
+      return;
     }
     if (answer.cut) {
       std::size_t promised = answer.body.size() + 1000;
@@ -181,6 +203,35 @@ FakeHttpServer::~FakeHttpServer() {
   }
 }
 
+bool FakeHttpServer::Linger(std::chrono::milliseconds span) {
+  std::unique_lock lock(mutex_);
+  return !stopping_.wait_for(lock, span, [this] { return stop_; });
+}
+
+void FakeHttpServer::StreamBody(const ScriptedAnswer& answer, void* response) {
+  auto body = std::make_shared<std::string>(answer.body);
+  auto& res = *static_cast<httplib::Response*>(response);
+  res.set_content_provider(
+      body->size(), answer.contentType,
+      [this, body, answer](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        bool stallHere = answer.stall.count() > 0 && offset == answer.stallAfterBytes;
+        if (stallHere && !Linger(answer.stall)) {
+          return false;
+        }
+        if (!stallHere && offset > 0 && answer.pieceInterval.count() > 0 && !Linger(answer.pieceInterval)) {
+          return false;
+        }
+        std::size_t piece = body->size() - offset;
+        if (answer.pieceBytes > 0) {
+          piece = std::min(piece, answer.pieceBytes);
+        }
+        if (answer.stall.count() > 0 && offset < answer.stallAfterBytes) {
+          piece = std::min(piece, answer.stallAfterBytes - offset);
+        }
+        return sink.write(body->data() + offset, piece);
+      });
+}
+
 void FakeHttpServer::Answer(const std::string& method, const std::string& path, ScriptedAnswer answer) {
   Answer(method, path, [answer](const RecordedRequest&) { return answer; });
 }
@@ -195,6 +246,7 @@ ScriptedAnswer FakeHttpServer::Respond(const RecordedRequest& request) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
+    arrived_.notify_all();
     auto found = handlers_.find({request.method, request.path});
     if (found != handlers_.end()) {
       handler = found->second;
@@ -235,6 +287,16 @@ std::vector<std::chrono::steady_clock::time_point> FakeHttpServer::ArrivalTimes(
     times.push_back(r.arrived);
   }
   return times;
+}
+
+bool FakeHttpServer::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+std::vector<std::vector<std::string>> FakeHttpServer::OfferedProtocols() const {
+  std::lock_guard lock(mutex_);
+  return offeredProtocols_;
 }
 
 }  // namespace kestrova::test

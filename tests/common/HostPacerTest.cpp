@@ -1,0 +1,184 @@
+// The pacing arithmetic on a manual clock: which moment each request to a
+// host may start, given how the ones before it ended. Nothing sleeps.
+#include "common/HostPacer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/AtomicFile.h"
+#include "common/Endpoints.h"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+// Moves time forward to whatever moment a wait asks for.
+class ManualPacingClock final : public PacingClock {
+ public:
+  TimePoint Now() const override { return now_; }
+  void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, TimePoint until) override {
+    now_ = std::max(now_, until);
+  }
+  void Advance(milliseconds span) { now_ += span; }
+
+ private:
+  TimePoint now_{};
+};
+
+// A sender that answers each request with the next status of a script and
+// records when each one started; each takes `duration` of clock time.
+struct ScriptedSender {
+  ManualPacingClock& clock;
+  milliseconds duration{0};
+  std::vector<int> statuses;  // 0 = no answer
+  std::vector<PacingClock::TimePoint> starts;
+  std::vector<std::string> hosts;
+
+  FetchResult operator()(const ServiceRequest& request) {
+    starts.push_back(clock.Now());
+    hosts.push_back(PacedHostOf(request.request.url));
+    int status = statuses.at(starts.size() - 1);
+    clock.Advance(duration);
+    FetchResult result;
+    result.status = status;
+    result.ok = status != 0;
+    return result;
+  }
+};
+
+ServiceRequest To(std::string url) {
+  ServiceRequest request;
+  request.request.url = std::move(url);
+  return request;
+}
+
+PacingSettings TestSettings() {
+  PacingSettings settings;
+  settings.pause = 300ms;
+  settings.firstBackoff = 1000ms;
+  settings.maxBackoff = 8000ms;
+  settings.refusalsForBan = 3;
+  settings.bannedPause = 5000ms;
+  return settings;
+}
+
+TEST(HostPacerTest, PauseBackoffAndBanFollowHowRequestsEnded) {
+  struct Case {
+    const char* name;
+    std::vector<int> statuses;
+    // From the end of each request to the start of the next.
+    std::vector<milliseconds> gaps;
+    std::vector<std::string> log;
+  };
+  const std::string banned = "东方财富接口访问受限（push2.eastmoney.com，HTTP 429），已放慢请求频率";
+  const std::string recovered = "东方财富接口已恢复访问（push2.eastmoney.com），请求频率恢复正常";
+  const Case cases[] = {
+      {"answers keep the pause", {200, 204, 200}, {300ms, 300ms}, {}},
+      {"failures double the wait up to the cap, a success resets it",
+       {0, 500, 0, 0, 0, 200, 200},
+       {1000ms, 2000ms, 4000ms, 8000ms, 8000ms, 300ms},
+       {}},
+      {"a cut answer is a failure", {-200, 200, 200}, {1000ms, 300ms}, {}},
+      {"repeated refusals ban the host once, a success lifts it",
+       {403, 403, 429, 403, 429, 200, 200},
+       {1000ms, 2000ms, 5000ms, 8000ms, 8000ms, 300ms},
+       {banned, recovered}},
+      {"other failures between refusals neither count nor forgive",
+       {403, 0, 403, 0, 429, 200},
+       {1000ms, 2000ms, 4000ms, 8000ms, 8000ms},
+       {banned, recovered}},
+      {"refusals with successes between them never ban", {403, 200, 403, 200, 403, 200}, {1000ms, 300ms, 1000ms, 300ms, 1000ms}, {}},
+  };
+  for (const Case& c : cases) {
+    ManualPacingClock clock;
+    ScriptedSender sender{clock, 100ms, {}, {}, {}};
+    for (int status : c.statuses) {
+      sender.statuses.push_back(status < 0 ? -status : status);
+    }
+    std::vector<std::string> log;
+    HostPacer pacer(
+        [&](const ServiceRequest& request) {
+          FetchResult result = sender(request);
+          if (c.statuses[sender.starts.size() - 1] < 0) {
+            result.ok = false;  // the status came, the body was cut
+          }
+          return result;
+        },
+        TestSettings(), [&](const std::string& line) { log.push_back(line); }, clock);
+    for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+      pacer.PacedSend(To("https://push2.eastmoney.com/api/qt/stock/get?secid=1." + std::to_string(i)));
+    }
+    ASSERT_EQ(sender.starts.size(), c.statuses.size()) << c.name;
+    for (std::size_t i = 0; i < c.gaps.size(); ++i) {
+      EXPECT_EQ(sender.starts[i + 1] - sender.starts[i], sender.duration + c.gaps[i]) << c.name << " gap " << i;
+    }
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_FALSE(pacer.IsBanned("push2.eastmoney.com")) << c.name;
+  }
+}
+
+TEST(HostPacerTest, HostsArePacedApart) {
+  ManualPacingClock clock;
+  ScriptedSender sender{clock, 0ms, {0, 200, 200, 200}, {}, {}};
+  HostPacer pacer(std::ref(sender), TestSettings(), nullptr, clock);
+  pacer.PacedSend(To("https://push2.eastmoney.com/api/qt/stock/get"));
+  pacer.PacedSend(To("https://PUSH2HIS.eastmoney.com/api/qt/stock/kline/get"));
+  pacer.PacedSend(To("http://127.0.0.1:8001/a"));
+  pacer.PacedSend(To("https://push2.eastmoney.com/api/qt/stock/get"));
+  EXPECT_EQ(sender.hosts, (std::vector<std::string>{"push2.eastmoney.com", "push2his.eastmoney.com", "127.0.0.1:8001",
+                                                    "push2.eastmoney.com"}));
+  EXPECT_EQ(sender.starts[1], sender.starts[0]) << "the other host is not held by the first one's backoff";
+  EXPECT_EQ(sender.starts[2], sender.starts[0]) << "a port is a host of its own";
+  EXPECT_EQ(sender.starts[3] - sender.starts[0], 1000ms);
+}
+
+TEST(HostPacerTest, BannedHostIsSaidOnceAndKnownAsBanned) {
+  ManualPacingClock clock;
+  ScriptedSender sender{clock, 0ms, std::vector<int>(8, 403), {}, {}};
+  std::vector<std::string> log;
+  HostPacer pacer(std::ref(sender), TestSettings(), [&](const std::string& line) { log.push_back(line); }, clock);
+  for (int i = 0; i < 8; ++i) {
+    pacer.PacedSend(To("https://datacenter.eastmoney.com/securities/api/data/v1/get"));
+  }
+  EXPECT_TRUE(pacer.IsBanned("datacenter.eastmoney.com"));
+  EXPECT_FALSE(pacer.IsBanned("push2.eastmoney.com"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "东方财富接口访问受限（datacenter.eastmoney.com，HTTP 403），已放慢请求频率");
+}
+
+TEST(HostPacerTest, CancelledPacerSendsNothing) {
+  ManualPacingClock clock;
+  ScriptedSender sender{clock, 0ms, {200}, {}, {}};
+  HostPacer pacer(std::ref(sender), TestSettings(), nullptr, clock);
+  pacer.CancelAll();
+  for (const char* url : {"https://push2.eastmoney.com/api/qt/stock/get", ""}) {
+    FetchResult result = pacer.PacedSend(To(url));
+    EXPECT_FALSE(result.ok) << url;
+    EXPECT_EQ(result.status, 0) << url;
+  }
+  EXPECT_TRUE(sender.starts.empty());
+}
+
+TEST(HostPacerTest, PauseComesFromTheEndpointsFile) {
+  struct Case {
+    const char* line;
+    milliseconds pause;
+  };
+  for (const Case& c : {Case{"eastmoney_pause_ms=1200", 1200ms}, Case{"eastmoney_pause_ms= 0 ", 0ms},
+                        Case{"eastmoney_pause_ms=60000", 60000ms}, Case{"eastmoney_pause_ms=60001", 300ms},
+                        Case{"eastmoney_pause_ms=-5", 300ms}, Case{"eastmoney_pause_ms=fast", 300ms},
+                        Case{"eastmoney_pause_ms=500ms", 300ms}, Case{"", 300ms}}) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kestrova-pacing-" + std::to_string(::getpid()) + ".ini");
+    ASSERT_TRUE(WriteFileAtomically(file, std::string("[pacing]\r\n") + c.line + "\r\n"));
+    EXPECT_EQ(Endpoints::Load(file).eastMoneyPause, c.pause) << c.line;
+    std::filesystem::remove(file);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
