@@ -4,6 +4,8 @@
 #include "shell/StartupFiles.h"
 #include "shell/Platform.h"
 #include "shell/Workers.h"
+#include "common/HostPacer.h"
+#include "common/WebFetch.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -26,7 +28,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       notifier(s, mainForm, lines, webhooks),
       feed(s, mainForm, lines, store, notifier),
       changeAlerts(s, lines, notifier),
-      life(s, mainForm, std::move(executable)) {
+      life(s, mainForm, std::move(executable)),
+      pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
   fullFetch.Connect().startSpeedTest = [this] { services.workers.Start("speed test", [this] { speedTest.Run(); }); };
@@ -41,6 +44,15 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
+}
+
+bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {
+  services.platform.SetClosing();
+  web.CancelAll();
+  services.eastMoney.CancelAll();
+  pinger_.Cancel();
+  life.OnDestroy();
+  return services.workers.Stop(wait);
 }
 
 void Program::FetchOnWorker() {

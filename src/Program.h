@@ -43,6 +43,13 @@ class Program {
   ColumnChangeAlerts changeAlerts;
   MainWindowLife life;
 
+  // The window has closed: ends every wait of the workers (message boxes,
+  // transfers, paced waits, pings), saves the window's states and stops the
+  // workers, while everything they report to still exists. False when a
+  // worker is still stuck after `wait`: the caller then ends the process
+  // without freeing what that worker uses.
+  bool Shutdown(WebFetch& web, std::chrono::milliseconds wait);
+
   // Starts a full list fetch on a worker, as a line change asks for.
   void FetchOnWorker();
   // The "测试" button: the test message goes out on a worker.
@@ -50,6 +57,8 @@ class Program {
   // "打开AI（&F3）" and "数据记录（&F4）".
   void OpenAiSite();
   void OpenFeishuRecord();
+ private:
+  Pinger& pinger_;
 };
 
 }  // namespace kestrova

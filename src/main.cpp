@@ -83,19 +83,12 @@ int main(int argc, char* argv[]) {
     window.show();
     exitCode = QApplication::exec();
 
-    // The window is already off the screen. Release everything a worker may
-    // wait on, save, and stop the workers while the window and its models
+    // The window is already off the screen. Everything a worker may wait on
+    // is released and the workers stopped while the window and its models
     // still exist, so no late notification reaches a freed object.
-    platform.SetClosing();
-    // Workers stuck on a slow peer, a paced wait or a ping end now, so the
-    // process ends promptly.
-    web.CancelAll();
-    eastMoney.CancelAll();
-    pinger.Cancel();
-    program.life.OnDestroy();
-    if (!workers.Stop(kWorkerShutdownWait)) {
-      // Settings are saved; a worker stuck on a dead peer must neither keep
-      // the process alive nor outlive the objects it reports to.
+    if (!program.Shutdown(web, kWorkerShutdownWait)) {
+      // Settings are saved; a worker stuck beyond reach (a name lookup, say)
+      // must neither keep the process alive nor outlive what it reports to.
       std::fflush(nullptr);
       std::_Exit(exitCode);
     }

@@ -19,6 +19,8 @@ class Pinger {
   virtual int EchoMilliseconds(const std::string& host, int tcpPort, std::chrono::milliseconds timeout) = 0;
   // How the last measurement was taken.
   virtual PingMethod LastMethod() const = 0;
+  // For shutdown: measurements under way give up, later ones fail at once.
+  virtual void Cancel() {}
 };
 
 class SystemPinger final : public Pinger {
@@ -29,7 +31,7 @@ class SystemPinger final : public Pinger {
   // For shutdown: a measurement waiting for its answer gives up within a
   // fraction of a second with -1, and later ones return -1 at once. Name
   // resolution itself cannot be interrupted. Safe to call from any thread.
-  void Cancel() { cancelled_.store(true); }
+  void Cancel() override { cancelled_.store(true); }
 
  private:
   PingMethod lastMethod_ = PingMethod::IcmpDatagram;

@@ -28,6 +28,9 @@ class Platform {
   // stopped. A clip started while another plays replaces it.
   virtual void PlayAlertSound(AlertClip clip, bool looped) = 0;
   virtual void StopAlertSound() = 0;
+  // The program is closing: every message box or pause a worker waits on
+  // ends now, and later ones return at once.
+  virtual void SetClosing() {}
 };
 
 }  // namespace kestrova

@@ -28,7 +28,7 @@ class QtPlatform final : public QObject, public Platform {
 
   // The program is closing: boxes that workers wait on are closed, every
   // waiting worker is released, and later asks return at once. UI thread.
-  void SetClosing();
+  void SetClosing() override;
 
   // A box asked for by a worker is shown without a modal state: the windows
   // stay usable while the worker waits for its answer. Asked on the UI
