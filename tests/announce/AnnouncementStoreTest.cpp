@@ -69,7 +69,7 @@ TEST(AnnouncementStoreTest, UnavailableStoreIsSaidOnceAndAlertsNothing) {
   test::TempDir dir;
   FakeClock clock;
   Shell shell(clock, {});
-  AnnouncementStore store(shell);
+  AnnouncementStore store(shell, clock);
   EXPECT_FALSE(store.Connect(dir.Path() / "missing" / "stann.db"));
   EXPECT_EQ(store.FindAnnouncement("AN1"), 0) << "reads as alerted: nothing is stored or alerted twice";
   EXPECT_EQ(store.FindAnnouncement("AN2"), 0);

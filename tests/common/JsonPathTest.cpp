@@ -174,7 +174,7 @@ TEST(JsonNodeTest, TextAndConversions) {
       {R"("True")", "True", 0, 0, true, false},
       {"false", "false", 0, 0, false, false},
       {R"("yes")", "yes", 0, 0, false, false},
-      {"null", "null", 0, 0, false, true},
+      {"null", "", 0, 0, false, true},  // null reads as the empty text
       {R"("")", "", 0, 0, false, true},
       {"{}", "", 0, 0, false, true},
       {"[]", "[]", 0, 0, false, false},
@@ -248,7 +248,7 @@ TEST(JsonNodeTest, BuildingObjectsAndArrays) {
   list.Add(JsonNode());  // an empty node goes in as null
   ASSERT_EQ(list.Size(), 2u);
   EXPECT_EQ(list.AtPath("[0].code").Text(), "000001");
-  EXPECT_EQ(list.Element(1).Text(), "null");
+  EXPECT_EQ(list.Element(1).Text(), "");
   EXPECT_TRUE(list.Element(1).IsNullOrEmpty());
 
   // The built text parses back to the same value.
