@@ -1,5 +1,6 @@
 #include "announce/ServerFeed.h"
 
+#include "announce/FeedAnswer.h"
 #include "announce/FeishuMessages.h"
 #include "mainwindow/MainFormControls.h"
 #include "lines/ProgramApiRequests.h"
@@ -35,35 +36,6 @@ bool ContainsAny(std::string_view text, std::string_view table) {
   }
   return false;
 }
-
-// The feed's items, read straight from the parsed array: a pass reads
-// thousands of them, and building a path text per member would cost more
-// than the rest of the lookup.
-class FeedItems {
- public:
-  explicit FeedItems(const JsonPathDoc& doc)
-      : count_(ListedCount(doc)), data_(count_ > 0 ? ResolveJsonPath(*doc.Root(), "data") : nullptr) {}
-
-  long long Count() const { return count_; }
-
-  // Element `index`; an element that is no object reads as an item without
-  // an art code, which every caller skips.
-  Announcement At(long long index) const {
-    const nlohmann::ordered_json& element = (*data_)[static_cast<std::size_t>(index)];
-    auto text = [&](const char* key) {
-      if (!element.is_object()) {
-        return std::string();
-      }
-      auto found = element.find(key);
-      return found == element.end() ? std::string() : JsonValueText(&*found);
-    };
-    return {text("stname"), text("leixing"), text("title"), text("data_time"), text("ann_code"), text("sid")};
-  }
-
- private:
-  long long count_;
-  const nlohmann::ordered_json* data_;
-};
 
 }  // namespace
 
@@ -124,11 +96,8 @@ void ServerFeed::SeedFeed() {
   }
   // The answer is JSON whose \uXXXX escapes the parser reads directly; an
   // error page is no list.
-  JsonPathDoc doc;
-  doc.Parse(SuccessBody(Send(services_.web, StAnnSeedRequest(lines_))));
-  const FeedItems items(doc);
-  for (long long i = 0; i < items.Count(); ++i) {
-    Announcement a = items.At(i);
+  const FeedAnswer answer = ReadFeedAnswer(SuccessBody(Send(services_.web, StAnnSeedRequest(lines_))));
+  for (const Announcement& a : answer.items) {
     if (!a.artCode.empty() && !store_.FindAnnouncement(a.artCode)) {
       store_.AddAnnouncement(a, SendFlag::Silent);
     }
@@ -151,13 +120,12 @@ std::string ServerFeed::FetchInterpretation(const Announcement& a) {
 
 void ServerFeed::RunPass() {
   const std::string webhook = TrimCopy(form_.Text(mainform::kWebhookEdit));
-  JsonPathDoc doc;
-  doc.Parse(SuccessBody(Send(services_.web, StAnnFeedRequest(lines_))));
-  const FeedItems items(doc);
-  if (items.Count() <= 0) {
+  const FeedAnswer answer = ReadFeedAnswer(SuccessBody(Send(services_.web, StAnnFeedRequest(lines_))));
+  const auto count = static_cast<long long>(answer.items.size());
+  if (count == 0) {
     return;
   }
-  if (items.Count() < store_.CountAnnouncements()) {
+  if (count < store_.CountAnnouncements()) {
     store_.ClearAnnouncements();  // the server has begun a new list
   }
   // Only this pass writes announcements while it runs (seeding shares its
@@ -172,8 +140,8 @@ void ServerFeed::RunPass() {
       stored->emplace(a.artCode, static_cast<int>(flag));
     }
   };
-  for (long long k = items.Count() - 1; k >= 0; --k) {
-    Announcement a = items.At(k);
+  for (auto item = answer.items.rbegin(); item != answer.items.rend(); ++item) {
+    const Announcement& a = *item;
     if (a.artCode.empty()) {
       continue;
     }
