@@ -28,8 +28,8 @@ std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view text);
 const nlohmann::ordered_json* ResolveJsonPath(const nlohmann::ordered_json& root, std::string_view path);
 
 // A scalar's text: strings without quotes, numbers as shortest decimal text,
-// "true"/"false"; null, absent and numbers beyond a double's range read as
-// empty; arrays and objects as compact JSON.
+// "true"/"false"; null, absent and non-finite numbers (set by hand: the
+// parser refuses them) read as empty; arrays and objects as compact JSON.
 std::string JsonValueText(const nlohmann::ordered_json* value);
 
 class JsonPathDoc {
@@ -73,7 +73,7 @@ class JsonNode {
   std::string Keys() const;
   // A string's own text; other values as JSON text, except that null and an
   // empty object give "" and a text holding no "{" has its double quotes
-  // removed. Numbers beyond a double's range read as "".
+  // removed. Non-finite numbers read as "".
   std::string Text() const;
   // 0 when the number does not fit (read as absent, never wrapped).
   long long AsInt() const;

@@ -8,10 +8,7 @@
 namespace kestrova {
 
 std::string TwoDecimalText(std::string_view numberText) {
-  const double value = LeadingNumber(numberText);
-  if (!std::isfinite(value)) {
-    return {};  // beyond a double: no number to show, rather than a made-up 0
-  }
+  const double value = LeadingNumber(numberText);  // beyond a double reads as absent, 0
   const double rounded = RoundTo(value, 2);
   // So large that hundredths overflow: nothing to round, the value stands.
   return ShortestDecimal(std::isfinite(rounded) ? rounded : value);
