@@ -23,7 +23,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       fullFetch(s, mainForm, stList, lines, sorting),
       refresh(s, mainForm, stList, lines, fullFetch, sorting),
       filters(s, mainForm, stList, fullFetch),
-      store(s.shell),
+      store(s.shell, s.clock),
       webhooks(s.web, s.endpoints),
       notifier(s, mainForm, lines, webhooks),
       feed(s, mainForm, lines, store, notifier),

@@ -4,11 +4,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/RunGuards.h"
+
 namespace kestrova {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Statements are few and fixed; a caller that builds SQL texts must not grow
+// the cache without bound.
+constexpr std::size_t kMaxKeptStatements = 64;
+
+void Rewind(sqlite3_stmt* statement) {
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+}
 
 std::string ErrorObject(std::string_view error) {
   return Json{{"success", false}, {"error", std::string(error)}}.dump();
@@ -44,9 +55,98 @@ bool AnnouncementDb::Connect(const std::filesystem::path& path) {
 void AnnouncementDb::CloseDB() {
   std::lock_guard lock(mutex_);
   if (db_ != nullptr) {
+    FinalizeStatements();
     sqlite3_close(db_);
     db_ = nullptr;
   }
+}
+
+void AnnouncementDb::FinalizeStatements() {
+  for (auto& [sql, statement] : statements_) {
+    sqlite3_finalize(statement);
+  }
+  statements_.clear();
+}
+
+sqlite3_stmt* AnnouncementDb::BoundStatement(std::string_view sql, const std::vector<SqlValue>& parameters,
+                                             std::string& error) {
+  auto kept = statements_.find(std::string(sql));
+  sqlite3_stmt* statement = kept == statements_.end() ? nullptr : kept->second;
+  if (statement == nullptr) {
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+      error = sqlite3_errmsg(db_);
+      sqlite3_finalize(statement);
+      return nullptr;
+    }
+    if (statements_.size() >= kMaxKeptStatements) {
+      FinalizeStatements();
+    }
+    statements_.emplace(std::string(sql), statement);
+  }
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    int place = static_cast<int>(i + 1);
+    if (const auto* text = std::get_if<std::string>(&parameters[i])) {
+      sqlite3_bind_text(statement, place, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_int64(statement, place, std::get<long long>(parameters[i]));
+    }
+  }
+  return statement;
+}
+
+IntegerLookup AnnouncementDb::QueryInteger(std::string_view sql, const std::vector<SqlValue>& parameters) {
+  if (sql.empty()) {
+    return {};
+  }
+  std::lock_guard lock(mutex_);
+  if (db_ == nullptr) {
+    return {};
+  }
+  std::string error;
+  sqlite3_stmt* statement = BoundStatement(sql, parameters, error);
+  if (statement == nullptr) {
+    return {};
+  }
+  ScopeExit rewind([&] { Rewind(statement); });
+  int rc = sqlite3_step(statement);
+  if (rc == SQLITE_DONE) {
+    return {true, std::nullopt};
+  }
+  if (rc != SQLITE_ROW) {
+    return {};
+  }
+  if (sqlite3_column_type(statement, 0) == SQLITE_NULL) {
+    return {true, std::nullopt};
+  }
+  return {true, sqlite3_column_int64(statement, 0)};
+}
+
+std::optional<std::vector<std::pair<std::string, long long>>> AnnouncementDb::QueryCodesAndNumbers(
+    std::string_view sql, const std::vector<SqlValue>& parameters) {
+  if (sql.empty()) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(mutex_);
+  if (db_ == nullptr) {
+    return std::nullopt;
+  }
+  std::string error;
+  sqlite3_stmt* statement = BoundStatement(sql, parameters, error);
+  if (statement == nullptr) {
+    return std::nullopt;
+  }
+  ScopeExit rewind([&] { Rewind(statement); });
+  std::vector<std::pair<std::string, long long>> rows;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    rows.emplace_back(text == nullptr ? std::string() : reinterpret_cast<const char*>(text),
+                      sqlite3_column_int64(statement, 1));
+  }
+  if (rc != SQLITE_DONE) {
+    return std::nullopt;
+  }
+  return rows;
 }
 
 bool AnnouncementDb::IsConnected() const {
@@ -72,27 +172,19 @@ std::string AnnouncementDb::Run(std::string_view sql, QueryMode mode, const std:
   if (db_ == nullptr) {
     return ErrorObject("DB未连接");
   }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
-    std::string error = sqlite3_errmsg(db_);
-    sqlite3_finalize(statement);
+  std::string error;
+  sqlite3_stmt* statement = BoundStatement(sql, parameters, error);
+  if (statement == nullptr) {
     return mode == QueryMode::Execute ? ErrorObject(error) : ErrorObject("SQL Error: " + error);
   }
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    int place = static_cast<int>(i + 1);
-    if (const auto* text = std::get_if<std::string>(&parameters[i])) {
-      sqlite3_bind_text(statement, place, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_int64(statement, place, std::get<long long>(parameters[i]));
-    }
-  }
+  // Kept for the next call: rewound however this one ends.
+  ScopeExit rewind([&] { Rewind(statement); });
 
   if (mode == QueryMode::Execute) {
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) {
       rc = sqlite3_step(statement);
     }
-    sqlite3_finalize(statement);
     if (rc != SQLITE_DONE) {
       return ErrorObject(sqlite3_errmsg(db_));
     }
@@ -114,11 +206,8 @@ std::string AnnouncementDb::Run(std::string_view sql, QueryMode mode, const std:
     }
   }
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    std::string error = sqlite3_errmsg(db_);
-    sqlite3_finalize(statement);
-    return ErrorObject("SQL Error: " + error);
+    return ErrorObject("SQL Error: " + std::string(sqlite3_errmsg(db_)));
   }
-  sqlite3_finalize(statement);
   if (mode == QueryMode::FirstRow) {
     return rows.empty() ? std::string("{}") : rows.front().dump();
   }

@@ -1,16 +1,22 @@
 #pragma once
 // The database layer under the announcement store: one shared SQLite
-// connection, statements with bound parameters, and results as JSON texts.
-// Every call is serialised on the connection's lock; results are values, so
-// nothing is kept per thread.
+// connection, statements with bound parameters, and results as JSON texts
+// (or, for the hot lookups, plain numbers). Every call is serialised on the
+// connection's lock; results are values, so nothing is kept per thread.
+// Prepared statements are kept by SQL text, so a lookup repeated for every
+// announcement of a pass is compiled once.
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <optional>
+#include <utility>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kestrova {
 
@@ -20,6 +26,12 @@ enum class QueryMode {
   AllRows = 0,   // a JSON array of row objects, every value a string, NULL as ""
   FirstRow = 1,  // the first row object, {} when none
   Execute = 2,   // {"success":true,"affected":n} or {"success":false,"error":...}
+};
+
+// A one-number query's outcome.
+struct IntegerLookup {
+  bool ok = false;                 // the statement ran
+  std::optional<long long> value;  // first column of the first row; none when no row or NULL
 };
 
 class AnnouncementDb {
@@ -40,11 +52,24 @@ class AnnouncementDb {
   // "SQL Error: ..." | "Unknown Crash" | "JSON Encode Error"}.
   std::string Query(std::string_view sql, QueryMode mode, const std::vector<SqlValue>& parameters = {});
 
+  // The first column of the first row as an integer, without the JSON round
+  // trip: for counts and lookups that run once per announcement.
+  IntegerLookup QueryInteger(std::string_view sql, const std::vector<SqlValue>& parameters = {});
+  // Every row's first column as text and second as an integer, the same way;
+  // none when the statement fails.
+  std::optional<std::vector<std::pair<std::string, long long>>> QueryCodesAndNumbers(
+      std::string_view sql, const std::vector<SqlValue>& parameters = {});
+
  private:
   std::string Run(std::string_view sql, QueryMode mode, const std::vector<SqlValue>& parameters);
+  // The kept statement for `sql`, bound to `parameters`; nullptr with `error`
+  // set when it cannot be prepared. The caller resets it after use.
+  sqlite3_stmt* BoundStatement(std::string_view sql, const std::vector<SqlValue>& parameters, std::string& error);
+  void FinalizeStatements();
 
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 }  // namespace kestrova

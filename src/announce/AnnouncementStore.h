@@ -1,9 +1,14 @@
 #pragma once
 // The announcement store: every announcement the server's feed delivered,
 // once, with its alert state, so each is judged and alerted at most once.
+// Beside the table of announcements (which is cleared at the close and when
+// the server starts a new list) it remembers the art codes settled today,
+// alerted or silent, in a table of its own that no clearing touches: a
+// cleared table never alerts one of them again the same day.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "announce/AnnouncementDb.h"
@@ -11,6 +16,7 @@
 
 namespace kestrova {
 
+class Clock;
 class Shell;
 
 // send_flag values.
@@ -33,10 +39,12 @@ struct Statement {
 
 class AnnouncementStore {
  public:
-  explicit AnnouncementStore(Shell& shell) : shell_(shell) {}
+  AnnouncementStore(Shell& shell, const Clock& clock) : shell_(shell), clock_(clock) {}
 
   // Opens data/stann.db; a store that cannot be opened is said once in the
-  // log, so alerts do not stop in silence.
+  // log, so alerts do not stop in silence. A damaged or foreign file is moved
+  // aside (kept as stann.db.damaged-yyyyMMdd-hhmmss), an empty one takes its
+  // place, and the log and the work-state line say so.
   bool Connect(const std::filesystem::path& path);
   bool IsConnected() const { return db_.IsConnected(); }
   AnnouncementDb& Layer() { return db_; }
@@ -54,10 +62,22 @@ class AnnouncementStore {
   // the store is unavailable every code reads as alerted, so nothing is
   // stored or alerted twice.
   std::optional<int> FindAnnouncement(const std::string& artCode);
+  // Stores the announcement; alerted and silent ones are settled for today.
   bool AddAnnouncement(const Announcement& announcement, SendFlag flag);
+  // Also settles it for today.
   bool MarkAnnouncementAlerted(const std::string& artCode);
   // Every stored row in insertion order.
   JsonNode ListAnnouncements();
+  // The number of stored rows (-1 when the store cannot say).
+  long long CountAnnouncements();
+  // Art code -> send_flag of every stored row, in one statement: a feed pass
+  // over thousands of announcements looks them up here instead of asking the
+  // file once each. None when the store cannot answer.
+  using FlagsByCode = std::unordered_map<std::string, int>;
+  std::optional<FlagsByCode> StoredFlags();
+  // The same for the art codes settled today (alerted or silent); earlier
+  // days' entries never count.
+  std::optional<FlagsByCode> SettledFlagsToday();
   // Empties the table; says so in the work-state line.
   bool ClearAnnouncements();
   // Results are values here: nothing is kept per thread. Kept for the
@@ -66,8 +86,15 @@ class AnnouncementStore {
 
  private:
   void ReportUnavailableOnce();
+  // Moves a damaged file aside and writes an empty one; false when it could
+  // not, and the store stays closed.
+  bool ReplaceDamagedFile(const std::filesystem::path& path, const std::string& reason);
+  void Settle(const std::string& artCode, SendFlag flag);
+  std::optional<FlagsByCode> FlagsOf(const Statement& statement);
+  std::string Today() const;
 
   Shell& shell_;
+  const Clock& clock_;
   AnnouncementDb db_;
   std::mutex reportMutex_;
   bool reported_ = false;

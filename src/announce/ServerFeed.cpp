@@ -1,5 +1,6 @@
 #include "announce/ServerFeed.h"
 
+#include "announce/FeedAnswer.h"
 #include "announce/FeishuMessages.h"
 #include "mainwindow/MainFormControls.h"
 #include "lines/ProgramApiRequests.h"
@@ -34,18 +35,6 @@ bool ContainsAny(std::string_view text, std::string_view table) {
     }
   }
   return false;
-}
-
-Announcement ReadAnnouncement(const JsonPathDoc& doc, long long index) {
-  const std::string at = "data[" + std::to_string(index) + "].";
-  Announcement a;
-  a.stname = doc.ValueText(at + "stname");
-  a.leixing = doc.ValueText(at + "leixing");
-  a.title = doc.ValueText(at + "title");
-  a.sid = doc.ValueText(at + "sid");
-  a.artCode = doc.ValueText(at + "ann_code");
-  a.dataTime = doc.ValueText(at + "data_time");
-  return a;
 }
 
 }  // namespace
@@ -101,16 +90,14 @@ FeedAlert BuildFeedAlert(const Announcement& a, std::string_view interpretation,
 }
 
 void ServerFeed::SeedFeed() {
+  std::lock_guard running(feedRunning_);
   if (InTimeWindow(services_.clock.Now(), "15:00", "23:59")) {
     store_.ClearAnnouncements();
   }
-  FetchResult answer = Send(services_.web, StAnnSeedRequest(lines_));
-  // The answer is JSON whose \uXXXX escapes the parser reads directly.
-  JsonPathDoc doc;
-  doc.Parse(answer.body);
-  const long long count = ListedCount(doc);
-  for (long long i = 0; i < count; ++i) {
-    Announcement a = ReadAnnouncement(doc, i);
+  // The answer is JSON whose \uXXXX escapes the parser reads directly; an
+  // error page is no list.
+  const FeedAnswer answer = ReadFeedAnswer(SuccessBody(Send(services_.web, StAnnSeedRequest(lines_))));
+  for (const Announcement& a : answer.items) {
     if (!a.artCode.empty() && !store_.FindAnnouncement(a.artCode)) {
       store_.AddAnnouncement(a, SendFlag::Silent);
     }
@@ -119,51 +106,69 @@ void ServerFeed::SeedFeed() {
 }
 
 void ServerFeed::FeedPass() {
-  if (passRunning_.exchange(true)) {
-    return;
+  std::unique_lock running(feedRunning_, std::try_to_lock);
+  if (!running.owns_lock()) {
+    return;  // the next tick comes in 30 seconds
   }
   RunPass();
-  passRunning_.store(false);
 }
 
 std::string ServerFeed::FetchInterpretation(const Announcement& a) {
-  return Send(services_.web, AnnInterpretationRequest(lines_, a.sid, a.artCode, FetchOperation::WinHttp)).body;
+  // An error page is no interpretation: it stays awaiting.
+  return SuccessBody(Send(services_.web, AnnInterpretationRequest(lines_, a.sid, a.artCode, FetchOperation::WinHttp)));
 }
 
 void ServerFeed::RunPass() {
   const std::string webhook = TrimCopy(form_.Text(mainform::kWebhookEdit));
-  FetchResult answer = Send(services_.web, StAnnFeedRequest(lines_));
-  JsonPathDoc doc;
-  doc.Parse(answer.body);
-  const long long count = ListedCount(doc);
-  if (count <= 0) {
+  const FeedAnswer answer = ReadFeedAnswer(SuccessBody(Send(services_.web, StAnnFeedRequest(lines_))));
+  const auto count = static_cast<long long>(answer.items.size());
+  if (count == 0) {
     return;
   }
-  if (static_cast<std::size_t>(count) < store_.ListAnnouncements().Size()) {
+  if (count < store_.CountAnnouncements()) {
     store_.ClearAnnouncements();  // the server has begun a new list
   }
-  for (long long k = count - 1; k >= 0; --k) {
-    Announcement a = ReadAnnouncement(doc, k);
+  // Only this pass writes announcements while it runs (seeding shares its
+  // guard), so what is stored is read once and kept up to date here.
+  std::optional<AnnouncementStore::FlagsByCode> stored = store_.StoredFlags();
+  if (!stored) {
+    return;  // a store that cannot answer stores and alerts nothing
+  }
+  const AnnouncementStore::FlagsByCode settled = store_.SettledFlagsToday().value_or(AnnouncementStore::FlagsByCode());
+  auto store = [&](const Announcement& a, SendFlag flag) {
+    if (store_.AddAnnouncement(a, flag)) {
+      stored->emplace(a.artCode, static_cast<int>(flag));
+    }
+  };
+  for (auto item = answer.items.rbegin(); item != answer.items.rend(); ++item) {
+    const Announcement& a = *item;
     if (a.artCode.empty()) {
       continue;
     }
-    std::optional<int> stored = store_.FindAnnouncement(a.artCode);
-    if (!stored) {
+    auto found = stored->find(a.artCode);
+    if (found == stored->end()) {
+      // Cleared since it was alerted or judged silent today: stored again
+      // as it was, never alerted twice.
+      if (auto earlier = settled.find(a.artCode); earlier != settled.end()) {
+        store(a, static_cast<SendFlag>(earlier->second));
+        continue;
+      }
       if (JudgeTitle(a.title) == Judgement::Silent) {
-        store_.AddAnnouncement(a, SendFlag::Silent);
+        store(a, SendFlag::Silent);
         continue;
       }
       std::string interpretation = FetchInterpretation(a);
       if (!InterpretationReady(interpretation)) {
-        store_.AddAnnouncement(a, SendFlag::AwaitingInterpretation);
+        store(a, SendFlag::AwaitingInterpretation);
         continue;
       }
-      store_.AddAnnouncement(a, SendFlag::Alerted);
+      store(a, SendFlag::Alerted);
       Alert(a, interpretation, false, webhook);
-    } else if (*stored == static_cast<int>(SendFlag::AwaitingInterpretation)) {
+    } else if (found->second == static_cast<int>(SendFlag::AwaitingInterpretation)) {
       std::string interpretation = FetchInterpretation(a);
       if (InterpretationReady(interpretation)) {
         store_.MarkAnnouncementAlerted(a.artCode);
+        found->second = static_cast<int>(SendFlag::Alerted);
         Alert(a, interpretation, true, webhook);
       }
     }

@@ -2,7 +2,7 @@
 // The server's announcement feed: every announcement is stored once, judged
 // by its title, and an alert-worthy one is alerted exactly once, when the
 // server's interpretation of it is ready.
-#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -42,10 +42,11 @@ class ServerFeed {
              Notifier& notifier)
       : services_(services), form_(mainForm), lines_(lines), store_(store), notifier_(notifier) {}
 
-  // At start-up: marks everything the server lists now as seen.
+  // At start-up: marks everything the server lists now as seen. Waits for a
+  // pass that is running, so the two never judge one announcement together.
   void SeedFeed();
   // On the refresh schedule: stores what is new and alerts what deserves it.
-  // A pass that finds another one running does nothing.
+  // A pass that finds seeding or another pass running does nothing.
   void FeedPass();
 
  private:
@@ -59,7 +60,9 @@ class ServerFeed {
   const ServerLines& lines_;
   AnnouncementStore& store_;
   Notifier& notifier_;
-  std::atomic<bool> passRunning_{false};
+  // Seeding and passes share it: an announcement is inserted and alerted by
+  // one of them only.
+  std::mutex feedRunning_;
 };
 
 }  // namespace kestrova

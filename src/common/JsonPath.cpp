@@ -1,12 +1,51 @@
 #include "common/JsonPath.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
 
 using json = nlohmann::ordered_json;
+
+bool JsonNestingWithin(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character cannot end the string
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) {
+        return false;
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::optional<json> ParseJsonText(std::string_view text) {
+  if (!JsonNestingWithin(text)) {
+    return std::nullopt;
+  }
+  json parsed = json::parse(text.begin(), text.end(), nullptr, false);
+  if (parsed.is_discarded()) {
+    return std::nullopt;
+  }
+  return parsed;
+}
 
 const json* ResolveJsonPath(const json& root, std::string_view path) {
   const json* current = &root;
@@ -72,19 +111,15 @@ std::string JsonValueText(const json* value) {
                                        : std::to_string(value->get<std::int64_t>());
   }
   if (value->is_number_float()) {
-    return ShortestDecimal(value->get<double>());
+    const double number = value->get<double>();
+    return std::isfinite(number) ? ShortestDecimal(number) : std::string();
   }
   return value->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool JsonPathDoc::Parse(std::string_view text) {
-  doc_.reset();
-  json parsed = json::parse(text.begin(), text.end(), nullptr, false);
-  if (parsed.is_discarded()) {
-    return false;
-  }
-  doc_ = std::move(parsed);
-  return true;
+  doc_ = ParseJsonText(text);
+  return doc_.has_value();
 }
 
 std::string JsonPathDoc::ValueText(std::string_view path) const {
@@ -107,19 +142,23 @@ std::string JsonPathDoc::JsonText(std::string_view path) const {
   return value == nullptr ? std::string() : value->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+long long ListedCount(std::string_view totleText, std::size_t elementsSent) {
+  // Compared as a double, so a count of 1e30 is capped rather than converted.
+  const double total = LeadingNumber(totleText);
+  if (!(total >= 1)) {
+    return 0;
+  }
+  const auto sent = static_cast<double>(elementsSent);
+  return total >= sent ? static_cast<long long>(elementsSent) : static_cast<long long>(total);
+}
+
 long long ListedCount(const JsonPathDoc& doc) {
-  auto total = static_cast<long long>(LeadingNumber(doc.ValueText("totle")));
-  return std::max(0LL, std::min(total, static_cast<long long>(doc.Count("data"))));
+  return ListedCount(doc.ValueText("totle"), doc.Count("data"));
 }
 
 bool JsonNode::Parse(std::string_view text) {
-  value_.reset();
-  json parsed = json::parse(text.begin(), text.end(), nullptr, false);
-  if (parsed.is_discarded()) {
-    return false;
-  }
-  value_ = std::move(parsed);
-  return true;
+  value_ = ParseJsonText(text);
+  return value_.has_value();
 }
 
 JsonNode JsonNode::Member(std::string_view key) const {
@@ -167,14 +206,14 @@ std::string JsonNode::Keys() const {
 }
 
 std::string JsonNode::Text() const {
-  if (!value_) {
+  if (!value_ || value_->is_null()) {
     return {};
   }
   if (value_->is_object() && value_->empty()) {
     return {};
   }
   if (value_->is_number_float()) {
-    return ShortestDecimal(value_->get<double>());
+    return JsonValueText(&*value_);
   }
   std::string text = value_->is_string() ? value_->get<std::string>()
                                          : value_->dump(-1, ' ', false, json::error_handler_t::replace);
@@ -188,7 +227,7 @@ std::string JsonNode::Text() const {
 }
 
 long long JsonNode::AsInt() const {
-  return static_cast<long long>(LeadingNumber(Text()));
+  return FitInteger<long long>(LeadingNumber(Text())).value_or(0);
 }
 
 double JsonNode::AsNumber() const {

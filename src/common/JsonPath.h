@@ -10,13 +10,26 @@
 
 namespace kestrova {
 
+// Answers nested deeper than this are refused as unparsable: nothing we read
+// comes near it, and a deeper document would overflow the stack of the
+// library's recursive copy and destruction.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// True when no array or object of `text` (brackets inside strings do not
+// count) is nested deeper than `limit`. Linear, and it allocates nothing.
+bool JsonNestingWithin(std::string_view text, std::size_t limit = kMaxJsonDepth);
+
+// The one way answers and stored results become JSON values: none when the
+// text is not JSON or is nested too deep.
+std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view text);
+
 // The value at `path`, or nullptr when a member is absent, an index is past
 // the end or a step does not fit the value's type.
 const nlohmann::ordered_json* ResolveJsonPath(const nlohmann::ordered_json& root, std::string_view path);
 
 // A scalar's text: strings without quotes, numbers as shortest decimal text,
-// "true"/"false"; null and absent read as empty; arrays and objects as compact
-// JSON.
+// "true"/"false"; null, absent and non-finite numbers (set by hand: the
+// parser refuses them) read as empty; arrays and objects as compact JSON.
 std::string JsonValueText(const nlohmann::ordered_json* value);
 
 class JsonPathDoc {
@@ -39,8 +52,9 @@ class JsonPathDoc {
 };
 
 // The server's list answers carry "totle" (their count) and "data": the
-// count, but never beyond the elements really sent, so a wrong count adds no
-// empty records.
+// count, but never beyond the elements really sent, so a wrong or absurd count
+// adds no empty records and drops none; 0 when "data" is not an array.
+long long ListedCount(std::string_view totleText, std::size_t elementsSent);
 long long ListedCount(const JsonPathDoc& doc);
 
 // A JSON value used by handle: empty, parsed, or taken from another node.
@@ -57,9 +71,11 @@ class JsonNode {
   std::size_t Size() const;
   // Member names joined by CRLF.
   std::string Keys() const;
-  // A string's own text; other values as JSON text, except that an empty
-  // object gives "" and a text holding no "{" has its double quotes removed.
+  // A string's own text; other values as JSON text, except that null and an
+  // empty object give "" and a text holding no "{" has its double quotes
+  // removed. Non-finite numbers read as "".
   std::string Text() const;
+  // 0 when the number does not fit (read as absent, never wrapped).
   long long AsInt() const;
   double AsNumber() const;
   bool AsBool() const;

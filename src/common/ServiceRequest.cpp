@@ -14,4 +14,8 @@ FetchResult Send(const WebFetch& web, const ServiceRequest& request) {
   return {};
 }
 
+std::string SuccessBody(const FetchResult& result) {
+  return result.status >= 200 && result.status < 300 ? result.body : std::string();
+}
+
 }  // namespace kestrova

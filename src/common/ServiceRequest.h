@@ -17,4 +17,9 @@ struct ServiceRequest {
 // Sends the request through its operation.
 FetchResult Send(const WebFetch& web, const ServiceRequest& request);
 
+// The body of an answer with a 2xx status; empty otherwise. An error page
+// (500 with HTML, 404, a proxy's notice) is no answer to the program's
+// requests, so callers take their no-answer path instead of reading it.
+std::string SuccessBody(const FetchResult& result);
+
 }  // namespace kestrova

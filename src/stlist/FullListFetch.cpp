@@ -8,6 +8,7 @@
 #include "shell/Shell.h"
 #include "shell/Workers.h"
 #include "common/JsonPath.h"
+#include "common/RunGuards.h"
 #include "common/TextHelpers.h"
 #include "stlist/RowFilter.h"
 
@@ -33,10 +34,13 @@ bool FullListFetch::Start() {
 }
 
 void FullListFetch::Run() {
+  // The button is the running flag: whatever happens below, it comes back.
+  ScopeExit enableButton([this] { form_.SetEnabled(kFetchAllButton, true); });
   FetchResult answer = Send(services_.web, FullListRequest(lines_));
   // The server escapes every non-ASCII character as \uXXXX; a JSON parser
   // reads those directly, and escaped quotes and backslashes in texts survive.
-  std::string body = TrimCopy(answer.body);
+  // An error page (a non-2xx status) is no list: it fails like no answer.
+  std::string body = TrimCopy(SuccessBody(answer));
   if (body.empty()) {
     Fail();
     return;
@@ -47,14 +51,18 @@ void FullListFetch::Run() {
 void FullListFetch::FillFromAnswer(const std::string& body) {
   JsonNode document;
   document.Parse(body);
-  const long long count = document.Member("totle").AsInt();
   const JsonNode data = document.Member("data");
   // A count beyond the elements sent would add rows of nothing; only stocks
-  // that are really there get rows.
-  const long long present = std::min<long long>(count, static_cast<long long>(data.Size()));
+  // that are really there get rows. A "data" that is no array sends none.
+  const bool isArray = data.Value() && data.Value()->is_array();
+  const long long count = ListedCount(document.Member("totle").Text(), isArray ? data.Size() : 0);
   const std::string year = FormatDateTime(services_.clock.Now(), 3, 1).substr(0, 4);
-  for (long long i = 0; i < present; ++i) {
-    StRecord record = StRecordFromJson(data.Element(static_cast<std::size_t>(i)));
+  for (long long i = 0; i < count; ++i) {
+    const JsonNode element = data.Element(static_cast<std::size_t>(i));
+    if (!element.Value()->is_object()) {
+      continue;  // not a stock: no blank row for it
+    }
+    StRecord record = StRecordFromJson(element);
     if (!RowFilter(record, FilterSettings::Read(form_), year)) {
       continue;
     }

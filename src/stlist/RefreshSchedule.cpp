@@ -9,6 +9,7 @@
 #include "shell/Shell.h"
 #include "shell/Workers.h"
 #include "common/JsonPath.h"
+#include "common/RunGuards.h"
 #include "common/TextHelpers.h"
 #include "stlist/StRecord.h"
 
@@ -45,6 +46,12 @@ std::string RefreshSchedule::Now() const {
 }
 
 void RefreshSchedule::DataUpdate() {
+  // The tick (on the timer's thread) and the button (on the window's) can
+  // meet; the second finds the first deciding and skips.
+  ExclusiveRun run(dataUpdateRunning_);
+  if (!run.Claimed()) {
+    return;
+  }
   MarketTime now = services_.clock.Now();
   if (InTimeWindow(now, "08:55", "08:56")) {
     fetch_.Start();
@@ -82,18 +89,18 @@ void RefreshSchedule::PriceRefresh() {
     return;
   }
   // One refresh at a time: a tick that finds one still running skips.
-  if (priceRefreshRunning_.exchange(true)) {
+  ExclusiveRun run(priceRefreshRunning_);
+  if (!run.Claimed()) {
     return;
   }
   services_.shell.SetStatusBarPart(3, "开始更新:" + Now());
-  FetchResult answer = Send(services_.web, StWebPriceRequest(lines_));
-  if (answer.body.empty()) {
+  const std::string body = SuccessBody(Send(services_.web, StWebPriceRequest(lines_)));
+  if (body.empty()) {
     services_.shell.SetStatusBarPart(3, "更新失败:" + Now());
-    priceRefreshRunning_.store(false);
     return;
   }
   JsonPathDoc doc;
-  doc.Parse(answer.body);
+  doc.Parse(body);
   const long long present = ListedCount(doc);
   const bool popularity = form_.Checked(kPopularityCheck);
   for (long long i = 0; i < present; ++i) {
@@ -124,7 +131,6 @@ void RefreshSchedule::PriceRefresh() {
   PopularityRatio();
   form_.SetEnabled(kDataUpdateButton, true);
   services_.shell.SetStatusBarPart(3, "√最后更新:" + Now());
-  priceRefreshRunning_.store(false);
   services_.platform.PumpingDelay(kAfterRefreshPause);
 }
 
@@ -146,10 +152,15 @@ bool RefreshSchedule::ReportCellChange(const std::string& code, int column, cons
 }
 
 void RefreshSchedule::StInfoRefresh() {
+  // One at a time: two would report every changed cell twice.
+  ExclusiveRun run(stInfoRefreshRunning_);
+  if (!run.Claimed()) {
+    return;
+  }
   form_.SetEnabled(kDataUpdateButton, false);
-  FetchResult answer = Send(services_.web, StAnnUpdateRequest(lines_));
+  ScopeExit enableButton([this] { form_.SetEnabled(kDataUpdateButton, true); });
   std::string result = "本次公告获取失败";
-  std::string body = TrimCopy(answer.body);
+  std::string body = TrimCopy(SuccessBody(Send(services_.web, StAnnUpdateRequest(lines_))));
   if (!body.empty()) {
     JsonPathDoc doc;
     doc.Parse(body);
@@ -177,7 +188,6 @@ void RefreshSchedule::StInfoRefresh() {
     result = "公告已更新";
   }
   services_.shell.SetWorkStatus(result);
-  form_.SetEnabled(kDataUpdateButton, true);
 }
 
 void RefreshSchedule::UpDownCounts() {
@@ -199,8 +209,8 @@ void RefreshSchedule::PopularityRatio() {
   int popular = 0;
   int others = 0;
   for (const StRow& row : list_.Snapshot()) {
-    long long rank = static_cast<long long>(LeadingNumber(row.cells[kColPopularity]));
-    (rank <= 1000 ? popular : others)++;
+    // Compared as a number: a huge or odd cell text is "other", never wrapped.
+    (std::trunc(LeadingNumber(row.cells[kColPopularity])) <= 1000 ? popular : others)++;
   }
   int total = popular + others;
   // Rounded to whole hundredths first, so the percent is a whole number.

@@ -78,6 +78,8 @@ class RefreshSchedule {
   Hooks hooks_;
   std::atomic<bool> forecastHold_{false};
   std::atomic<bool> priceRefreshRunning_{false};
+  std::atomic<bool> stInfoRefreshRunning_{false};
+  std::atomic<bool> dataUpdateRunning_{false};
 };
 
 }  // namespace kestrova

@@ -1,11 +1,17 @@
 #include "stlist/StRecord.h"
 
+#include <cmath>
+
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
 
 std::string TwoDecimalText(std::string_view numberText) {
-  return ShortestDecimal(RoundTo(LeadingNumber(numberText), 2));
+  const double value = LeadingNumber(numberText);  // beyond a double reads as absent, 0
+  const double rounded = RoundTo(value, 2);
+  // So large that hundredths overflow: nothing to round, the value stands.
+  return ShortestDecimal(std::isfinite(rounded) ? rounded : value);
 }
 
 std::string ReasonsText(std::string_view reasons) {
@@ -36,7 +42,8 @@ StRecord StRecordFromJson(const JsonNode& element) {
   r.restructuringProgress = text("reforming");
   r.stReasons = ReasonsText(text("st_jian"));
   r.eventAnnouncement = text("event_driven");
-  r.popularityRank = static_cast<int>(element.Member("rank").AsInt());
+  // A rank that does not fit is no rank (0, "not known yet"), never a wrapped one.
+  r.popularityRank = FitInteger<int>(element.Member("rank").AsNumber()).value_or(0);
   r.holderCount = text("HOLD_FOCUS");
   r.auditOpinion = text("opinion");
   r.penalties = text("punish");

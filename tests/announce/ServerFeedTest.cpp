@@ -162,5 +162,127 @@ TEST(ServerFeedTest, EmptyOrBrokenFeedDoesNothing) {
   }
 }
 
+TEST(ServerFeedTest, BadFeedAnswersStoreNothingAndKeepRunning) {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  struct Case {
+    const char* label;
+    int status;
+    std::string body;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"500 with a page", 500, Feed({Item("AN1", "董事会会议纪要")}), {}},
+      {"nested 50,000 deep", 200, deep, {}},
+      {"deep inside an item", 200, R"({"totle":1,"data":[{"ann_code":"AN1","title":)" + deep + "}]}", {}},
+      {"data is an object", 200, R"({"totle":1,"data":{"a":{"ann_code":"AN1","title":"x"}}})", {}},
+      {"items that are no objects", 200,
+       R"({"totle":4,"data":[null,"AN7",{"ann_code":"AN1","title":null},[{"ann_code":"AN8"}]]})", {"AN1"}},
+      {"a count of 1e30", 200, R"({"totle":1e30,"data":[{"ann_code":"AN1","title":"x"}]})", {"AN1"}},
+  };
+  for (const Case& c : cases) {
+    for (bool seeding : {false, true}) {
+      test::AnnounceHarness h;
+      h.server.Answer("GET", "/api/stann.php", test::Reply(c.status, c.body));
+      seeding ? h.program.feed.SeedFeed() : h.program.feed.FeedPass();
+      std::vector<std::string> stored;
+      for (const auto& [code, flag] : h.Stored()) {
+        stored.push_back(code);
+        EXPECT_EQ(flag, 3) << c.label;
+      }
+      EXPECT_EQ(stored, c.stored) << c.label << (seeding ? " (seeding)" : " (pass)");
+      EXPECT_TRUE(h.Posts().empty()) << c.label;
+    }
+  }
+}
+
+TEST(ServerFeedTest, ErrorPageIsNoInterpretation) {
+  test::AnnounceHarness h;
+  ServeFeed(h, {Item("AN1", "关于控股股东股份质押的公告")});
+  h.server.Answer("GET", "/display_im.php", test::Reply(500, "<html>质押 Internal Server Error</html>"));
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Stored()["AN1"], 1) << "still awaiting its text";
+  EXPECT_TRUE(h.Posts().empty());
+}
+
+// The reported fault: after one short answer the table was cleared and the
+// next full answer alerted every old announcement again (7 posts for 1 new).
+TEST(ServerFeedTest, ShortAnswerNeverAlertsAnAnnouncementTwice) {
+  test::AnnounceHarness h;
+  ServeInterpretation(h, "控股股东解除质押");
+  std::vector<json> items;
+  for (int i = 1; i <= 6; ++i) {
+    items.push_back(Item("AN" + std::to_string(i), "关于控股股东股份质押的公告"));
+  }
+  items.push_back(Item("SILENT", "董事会会议纪要"));
+  ServeFeed(h, items);
+  h.program.feed.FeedPass();
+  ASSERT_EQ(h.Posts().size(), 6u);
+
+  ServeFeed(h, {items[0]});  // a short answer: the table is cleared
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN1", 0}})) << "stored again as it was";
+
+  items.push_back(Item("AN9", "关于控股股东股份质押的公告"));
+  ServeFeed(h, items);
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Posts().size(), 7u) << "one post for the one new announcement";
+  EXPECT_EQ(h.Stored().size(), 8u);
+  EXPECT_EQ(h.Stored()["SILENT"], 3);
+  EXPECT_EQ(h.server.RequestsTo("/display_im.php").size(), 7u) << "settled ones are not judged again";
+}
+
+TEST(ServerFeedTest, SettledCodesSurviveARestartAndEndWithTheDay) {
+  test::AnnounceHarness h;
+  ServeFeed(h, {Item("AN1", "关于控股股东股份质押的公告"), Item("AN2", "关于重大资产出售的公告")});
+  h.server.Answer("GET", "/display_im.php", [](const test::RecordedRequest& r) {
+    // AN2's text is not ready yet.
+    return test::Reply(200, r.rawQuery.find("cz=AN2") != std::string::npos ? "AI正在生成中，请稍后再试" : "解除质押");
+  });
+  h.program.feed.FeedPass();
+  ASSERT_EQ(h.Posts().size(), 1u);
+
+  // A restart: the store is opened again on the same file.
+  h.program.store.Layer().CloseDB();
+  ASSERT_TRUE(h.program.store.Connect(AnnouncementDatabasePath(h.dir.Path())));
+  h.program.store.ClearAnnouncements();
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Posts().size(), 1u) << "AN1 was alerted today";
+  EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN1", 0}, {"AN2", 1}}));
+
+  // AN2 was only awaiting: after a clear it alerts once, when its text is ready.
+  ServeInterpretation(h, "出售资产获得现金2亿元");
+  h.program.store.ClearAnnouncements();
+  h.program.feed.FeedPass();
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Posts().size(), 2u);
+
+  // The next day, a cleared table judges the list afresh.
+  h.clock.Set(MakeMarketTime(2026, 12, 15, 16, 0, 0));
+  h.program.store.ClearAnnouncements();
+  h.program.feed.FeedPass();
+  EXPECT_EQ(h.Posts().size(), 4u);
+}
+
+TEST(ServerFeedTest, SeedingAndAPassTogetherStoreAndAlertNothingTwice) {
+  test::AnnounceHarness h;
+  ServeInterpretation(h, "解除质押");
+  const std::string feed = Feed({Item("AN1", "关于控股股东股份质押的公告"), Item("AN2", "关于重大资产出售的公告")});
+  // While seeding waits for the server, the refresh tick asks for a pass.
+  bool passAsked = false;
+  h.server.Answer("GET", "/api/stann.php", [&](const test::RecordedRequest&) {
+    if (!passAsked) {
+      passAsked = true;
+      h.program.feed.FeedPass();
+    }
+    return test::Reply(200, feed);
+  });
+  h.program.feed.SeedFeed();
+  EXPECT_TRUE(passAsked);
+  EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN1", 3}, {"AN2", 3}}));
+  EXPECT_EQ(h.program.store.CountAnnouncements(), 2) << "each stored once";
+  EXPECT_TRUE(h.Posts().empty());
+  EXPECT_EQ(h.server.RequestsTo("/api/stann.php").size(), 1u) << "the pass did not run beside the seeding";
+}
+
 }  // namespace
 }  // namespace kestrova

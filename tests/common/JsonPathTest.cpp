@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace kestrova {
@@ -174,7 +175,7 @@ TEST(JsonNodeTest, TextAndConversions) {
       {R"("True")", "True", 0, 0, true, false},
       {"false", "false", 0, 0, false, false},
       {R"("yes")", "yes", 0, 0, false, false},
-      {"null", "null", 0, 0, false, true},
+      {"null", "", 0, 0, false, true},  // null reads as the empty text
       {R"("")", "", 0, 0, false, true},
       {"{}", "", 0, 0, false, true},
       {"[]", "[]", 0, 0, false, false},
@@ -248,7 +249,7 @@ TEST(JsonNodeTest, BuildingObjectsAndArrays) {
   list.Add(JsonNode());  // an empty node goes in as null
   ASSERT_EQ(list.Size(), 2u);
   EXPECT_EQ(list.AtPath("[0].code").Text(), "000001");
-  EXPECT_EQ(list.Element(1).Text(), "null");
+  EXPECT_EQ(list.Element(1).Text(), "");
   EXPECT_TRUE(list.Element(1).IsNullOrEmpty());
 
   // The built text parses back to the same value.
@@ -267,6 +268,95 @@ TEST(JsonNodeTest, BuildingObjectsAndArrays) {
 
   scalar.Clear();
   EXPECT_FALSE(scalar.Value().has_value());
+}
+
+// 50,000 arrays inside each other: 100 KB that once crashed the program in the
+// library's recursive copy.
+std::string DeeplyNested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JsonDepthTest, NestingIsCountedOutsideStringsOnly) {
+  struct Case {
+    std::string text;
+    bool within;
+  };
+  const Case cases[] = {
+      {DeeplyNested(512), true},
+      {DeeplyNested(513), false},
+      {"{\"a\":" + DeeplyNested(511) + "}", true},
+      {"{\"a\":" + DeeplyNested(512) + "}", false},
+      {"[\"" + std::string(600, '[') + "\"]", true},              // brackets inside a text
+      {"[\"\\\"" + std::string(600, '{') + "\"]", true},          // after an escaped quote
+      {"[\"\\\\\"," + DeeplyNested(600) + "]", false},             // an escaped backslash ends no text
+      {std::string(600, ']'), true},                              // unbalanced: not deep, still not JSON
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonNestingWithin(c.text), c.within) << c.text.substr(0, 40);
+  }
+}
+
+TEST(JsonDepthTest, EveryParseEntryRefusesTooDeepDocuments) {
+  const std::string deep = DeeplyNested(50000);
+  ASSERT_EQ(deep.size(), 100000u);
+  const std::string deepInAnswer = R"({"totle":1,"data":[{"stockid":"600001","x":)" + deep + "}]}";
+  for (const std::string& text : {deep, deepInAnswer}) {
+    JsonPathDoc doc;
+    EXPECT_FALSE(doc.Parse(text));
+    EXPECT_FALSE(doc.HasValue());
+    EXPECT_EQ(ListedCount(doc), 0);
+    JsonNode node;
+    EXPECT_FALSE(node.Parse(text));
+    EXPECT_EQ(node.Size(), 0u);
+    EXPECT_FALSE(ParseJsonText(text).has_value());
+  }
+  JsonNode sane;
+  EXPECT_TRUE(sane.Parse(DeeplyNested(512))) << "the limit itself still parses";
+}
+
+TEST(JsonNumbersTest, OutOfRangeValuesReadAsAbsent) {
+  struct Case {
+    const char* json;
+    const char* text;
+    long long asInt;
+  };
+  const Case cases[] = {
+      {R"("1e999")", "1e999", 0},              // beyond a double (unquoted, it is no JSON)
+      {"1e30", "1e30", 0},                    // a double, but no 64-bit integer
+      {R"("1e30")", "1e30", 0},
+      {"9223372036854775807", "9223372036854775807", 0},  // 2^63-1 reads back as 2^63 in a double
+      {"-9223372036854775808", "-9223372036854775808", std::numeric_limits<long long>::min()},
+      {"1000000000000", "1000000000000", 1000000000000},
+      {"null", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    JsonNode node;
+    ASSERT_TRUE(node.Parse(c.json));
+    EXPECT_EQ(node.Text(), c.text);
+    EXPECT_EQ(node.AsInt(), c.asInt);
+    JsonPathDoc doc;
+    ASSERT_TRUE(doc.Parse(std::string("{\"v\":") + c.json + "}"));
+    EXPECT_EQ(doc.ValueText("v"), node.Text());
+  }
+}
+
+TEST(JsonNumbersTest, ListedCountIsCappedAtTheElementsSent) {
+  struct Case {
+    const char* totle;
+    std::size_t sent;
+    long long count;
+  };
+  const Case cases[] = {
+      {"3", 5, 3}, {"5", 3, 3}, {"1e30", 3, 3}, {"1e999", 3, 0}, {"-5", 3, 0},
+      {"", 3, 0},  {"abc", 3, 0}, {"2.9", 3, 2}, {"7", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListedCount(c.totle, c.sent), c.count) << c.totle << " of " << c.sent;
+  }
+  JsonPathDoc notAnArray;
+  ASSERT_TRUE(notAnArray.Parse(R"({"totle":2,"data":{"a":{"stockid":"1"},"b":{"stockid":"2"}}})"));
+  EXPECT_EQ(ListedCount(notAnArray), 0) << "an object's members are no elements";
 }
 
 }  // namespace

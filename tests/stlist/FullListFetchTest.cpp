@@ -163,5 +163,75 @@ TEST(FullListFetchTest, SecondStartWhileRunningDoesNothing) {
   EXPECT_EQ(h.list.RowCount(), 40);
 }
 
+TEST(FullListFetchTest, BadAnswersGiveNoGhostRowsAndNoMadeUpNumbers) {
+  struct Case {
+    const char* label;
+    std::string body;
+    std::vector<std::string> codes;  // rows, in order
+    const char* logCount;            // "当前市场中ST数量有：" ...
+  };
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  const Case cases[] = {
+      {"data is an object", R"({"totle":2,"data":{"a":{"stockid":"600001"},"b":{"stockid":"600002"}}})", {}, "0"},
+      {"data is a text", R"({"totle":2,"data":"600001,600002"})", {}, "0"},
+      {"elements that are no objects",
+       R"({"totle":5,"data":[null,{"stockid":"600001"},"600009",[{"stockid":"600008"}],{"stockid":"600002"}]})",
+       {"600001", "600002"}, "5"},
+      {"a count of 1e30", R"({"totle":1e30,"data":[{"stockid":"600001"},{"stockid":"600002"}]})",
+       {"600001", "600002"}, "2"},
+      {"a negative count", R"({"totle":-3,"data":[{"stockid":"600001"}]})", {}, "0"},
+      {"nested 50,000 deep", deep, {}, "0"},
+      {"deep inside an element", R"({"totle":1,"data":[{"stockid":"600001","brief":)" + deep + "}]}", {}, "0"},
+  };
+  for (const Case& c : cases) {
+    test::StListHarness h;
+    h.server.Answer("GET", "/api/stlist.php", test::Reply(200, c.body));
+    h.FetchAll();
+    std::vector<std::string> codes = h.Codes();
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, c.codes) << c.label;
+    EXPECT_NE(h.shell.LogText().find(std::string("当前市场中ST数量有：") + c.logCount + " 可用的数量:" +
+                                      std::to_string(c.codes.size())),
+              std::string::npos)
+        << c.label << "\n" << h.shell.LogText();
+    EXPECT_TRUE(h.form.Enabled(kFetchAllButton)) << c.label;
+  }
+}
+
+TEST(FullListFetchTest, NullAndOutOfRangeValuesReadAsAbsent) {
+  test::StListHarness h;
+  h.server.Answer("GET", "/api/stlist.php", test::Reply(200, R"({"totle":1,"data":[{"stockid":"600001",
+      "name":null,"Actual":null,"brief":null,"rank":1e12,"price":1e308,"increase":"1e999",
+      "net_asset":"1e999","net_profit":-2.5e8}]})"));
+  h.FetchAll();
+  ASSERT_EQ(h.list.RowCount(), 1);
+  EXPECT_EQ(h.list.Cell(0, kColName), "");
+  EXPECT_EQ(h.list.Cell(0, kColController), "无") << "a null controller is no controller";
+  EXPECT_EQ(h.list.Cell(0, kColResults), "");
+  EXPECT_EQ(h.list.Cell(0, kColPopularity), "0") << "a rank that fits no int is not known, never wrapped";
+  EXPECT_EQ(h.list.Cell(0, kColPrice), "1e308") << "too large to round, shown as it is";
+  EXPECT_EQ(h.list.Cell(0, kColChange), "0") << "beyond a double: read as absent";
+  EXPECT_EQ(h.list.Cell(0, kColNetAssets), "0");
+  EXPECT_EQ(h.list.Cell(0, kColNetProfit), "-250000000");
+}
+
+TEST(FullListFetchTest, ErrorStatusTakesTheFailurePath) {
+  for (int status : {500, 404, 302}) {
+    test::StListHarness h;
+    h.FetchAll();  // a list from before
+    ASSERT_GT(h.list.RowCount(), 0);
+    h.server.Answer("GET", "/api/stlist.php", test::Reply(status, "<html><body>Internal Server Error</body></html>"));
+    bool speedTestStarted = false;
+    h.fetch.Connect().startSpeedTest = [&] { speedTestStarted = true; };
+    h.FetchAll();
+    ASSERT_EQ(h.platform.Messages().size(), 1u) << status;
+    EXPECT_EQ(h.platform.Messages()[0].title, "与服务器无法连接") << status;
+    EXPECT_TRUE(speedTestStarted) << status;
+    EXPECT_EQ(h.form.Get(kTabControl).selected, kSettingsPageIndex) << status;
+    EXPECT_TRUE(h.form.Enabled(kFetchAllButton)) << status;
+    EXPECT_EQ(h.shell.WorkStatus().find("获取完成"), std::string::npos) << status;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "StListHarness.h"
 #include "stlist/StRecord.h"
 
@@ -167,6 +169,92 @@ TEST(RefreshScheduleTest, StInfoRefreshReportsChangesAndKeepsHeldResults) {
   auto request = h.server.RequestsTo("/api/stannupdate.php").at(0);
   EXPECT_FALSE(request.Header("Origin").empty());
   EXPECT_TRUE(h.form.Enabled(kDataUpdateButton));
+}
+
+TEST(RefreshScheduleTest, ErrorPagesAndTooDeepAnswersAreNoAnswer) {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  struct Case {
+    const char* label;
+    int status;
+    std::string body;
+    bool priceFailed;  // a non-2xx answer is none; a 2xx that is no list updates nothing
+  };
+  const Case cases[] = {
+      {"500 with a page", 500, "<html>Internal Server Error</html>", true},
+      {"404", 404, "not found", true},
+      {"nested 50,000 deep", 200, deep, false},
+  };
+  for (const Case& c : cases) {
+    test::StListHarness h;
+    h.FetchAll();
+    StRow before = *h.list.Row(0);
+    h.server.Answer("GET", "/api/stweb.php", test::Reply(c.status, c.body));
+    h.server.Answer("GET", "/api/stannupdate.php", test::Reply(c.status, c.body));
+    int alerts = 0;
+    h.schedule.Connect().cellChanged = [&](const ChangedCell&) { ++alerts; };
+    h.schedule.PriceRefresh();
+    EXPECT_EQ(h.shell.StatusBarPart(3).starts_with("更新失败:"), c.priceFailed) << c.label;
+    h.schedule.StInfoRefresh();
+    EXPECT_EQ(h.shell.WorkStatus().starts_with("工作状态:本次公告获取失败"), c.status != 200) << c.label;
+    EXPECT_EQ(h.list.Row(0)->cells, before.cells) << c.label;
+    EXPECT_EQ(alerts, 0) << c.label;
+    EXPECT_TRUE(h.form.Enabled(kDataUpdateButton)) << c.label;
+  }
+}
+
+TEST(RefreshScheduleTest, OneDataUpdateAtATime) {
+  test::StListHarness h;
+  h.server.Answer("GET", "/api/stweb.php", test::Reply(200, kPrices));
+  h.FetchAll();
+  h.clock.Set(MakeMarketTime(2026, 12, 11, 15, 0, 20));  // Friday close: price refresh and clearing
+  int clears = 0;
+  // A second DataUpdate arriving while the first still decides (the button
+  // while the tick runs) does nothing.
+  h.schedule.Connect().clearAnnouncements = [&] {
+    ++clears;
+    h.schedule.DataUpdate();
+  };
+  h.schedule.DataUpdate();
+  h.workers.WaitIdle();
+  EXPECT_EQ(clears, 1);
+  EXPECT_EQ(h.server.RequestsTo("/api/stweb.php").size(), 1u);
+
+  // A failing step leaves no flag set: the next tick runs.
+  h.schedule.Connect().clearAnnouncements = [] { throw std::runtime_error("store gone"); };
+  EXPECT_THROW(h.schedule.DataUpdate(), std::runtime_error);
+  h.workers.WaitIdle();
+  h.schedule.Connect().clearAnnouncements = [&] { ++clears; };
+  h.schedule.DataUpdate();
+  h.workers.WaitIdle();
+  EXPECT_EQ(clears, 2);
+  EXPECT_EQ(h.server.RequestsTo("/api/stweb.php").size(), 3u);
+}
+
+TEST(RefreshScheduleTest, OneStInfoRefreshAtATime) {
+  test::StListHarness h;
+  h.FetchAll();
+  const std::string answer = R"({"totle":1,"data":[{"stockid":"600002","an_info":"2026-12-14|新进展|AN9"}]})";
+  // A second refresh asked for while the first waits for the server does nothing.
+  h.server.Answer("GET", "/api/stannupdate.php", [&](const test::RecordedRequest&) {
+    h.schedule.StInfoRefresh();
+    return test::Reply(200, answer);
+  });
+  int alerts = 0;
+  h.schedule.Connect().cellChanged = [&](const ChangedCell&) { ++alerts; };
+  h.schedule.StInfoRefresh();
+  EXPECT_EQ(h.server.RequestsTo("/api/stannupdate.php").size(), 1u);
+  EXPECT_EQ(alerts, 1);
+  EXPECT_TRUE(h.form.Enabled(kDataUpdateButton));
+
+  // An exception inside the refresh leaves neither the flag nor the button set.
+  h.server.Answer("GET", "/api/stannupdate.php",
+                  test::Reply(200, R"({"totle":1,"data":[{"stockid":"600002","punish":"2026-12-14 立案"}]})"));
+  h.schedule.Connect().cellChanged = [](const ChangedCell&) { throw std::runtime_error("alert failed"); };
+  EXPECT_THROW(h.schedule.StInfoRefresh(), std::runtime_error);
+  EXPECT_TRUE(h.form.Enabled(kDataUpdateButton));
+  h.schedule.Connect().cellChanged = nullptr;
+  h.schedule.StInfoRefresh();
+  EXPECT_EQ(h.server.RequestsTo("/api/stannupdate.php").size(), 3u);
 }
 
 }  // namespace
