@@ -13,6 +13,8 @@ namespace kestrova {
 
 namespace {
 
+constexpr std::chrono::milliseconds kArrivalMargin{100};
+
 struct Origin {
   std::string scheme;
   std::string host;
@@ -71,6 +73,20 @@ bool WebhookSender::IsFeishuAddress(std::string_view address) const {
   return SameOrigin(target, OriginOf(endpoints_.feishuBase)) || SameOrigin(target, OriginOf(endpoints_.larkBase));
 }
 
+bool WebhookSender::WaitUnlessCancelled(std::chrono::steady_clock::time_point until) const {
+  // A closing program cancels the web: a worker waiting for its turn (up to
+  // a minute under the per-minute limit) must not hold the shutdown up.
+  constexpr std::chrono::milliseconds kSlice{50};
+  while (!web_.Cancelled()) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= until) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kSlice));
+  }
+  return false;
+}
+
 std::chrono::steady_clock::time_point WebhookSender::ReserveSlot() {
   using std::chrono::seconds;
   std::lock_guard lock(mutex_);
@@ -80,7 +96,7 @@ std::chrono::steady_clock::time_point WebhookSender::ReserveSlot() {
   }
   // The n-th most recent send decides: a new one may go a full window after
   // the send `limit` places back.
-  auto respect = [&](std::size_t limit, seconds window) {
+  auto respect = [&](std::size_t limit, std::chrono::milliseconds window) {
     if (sent_.size() >= limit) {
       auto bound = sent_[sent_.size() - limit] + window;
       if (bound > slot) {
@@ -88,8 +104,10 @@ std::chrono::steady_clock::time_point WebhookSender::ReserveSlot() {
       }
     }
   };
-  respect(static_cast<std::size_t>(limits_.perSecond), seconds(1));
-  respect(static_cast<std::size_t>(limits_.perMinute), seconds(60));
+  // Feishu counts messages as they arrive, and the line's delay varies from
+  // one message to the next: the windows carry a margin for that.
+  respect(static_cast<std::size_t>(limits_.perSecond), seconds(1) + kArrivalMargin);
+  respect(static_cast<std::size_t>(limits_.perMinute), seconds(60) + kArrivalMargin);
   sent_.push_back(slot);
   return slot;
 }
@@ -101,12 +119,14 @@ std::string WebhookSender::PostWebhook(const std::string& address, const std::st
   FetchResult result;
   auto pause = limits_.throttledPause;
   for (int attempt = 0; attempt <= limits_.retries; ++attempt) {
-    std::this_thread::sleep_until(ReserveSlot());
-    result = Send(web_, WebhookPostRequest(address, json));
-    if (!IsThrottledAnswer(result)) {
+    if (!WaitUnlessCancelled(ReserveSlot())) {
       break;
     }
-    std::this_thread::sleep_for(pause);
+    result = Send(web_, WebhookPostRequest(address, json));
+    if (!IsThrottledAnswer(result) ||
+        !WaitUnlessCancelled(std::chrono::steady_clock::now() + pause)) {
+      break;
+    }
     pause *= 2;
   }
   return result.body;

@@ -46,6 +46,8 @@ class WebhookSender {
  private:
   // Reserves the earliest send time the limits allow.
   std::chrono::steady_clock::time_point ReserveSlot();
+  // False when the web was cancelled (the program is closing) first.
+  bool WaitUnlessCancelled(std::chrono::steady_clock::time_point until) const;
 
   const WebFetch& web_;
   const Endpoints& endpoints_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "AnnounceHarness.h"
 #include "announce/FeishuMessages.h"
 
@@ -126,6 +128,22 @@ TEST(NotifierTest, BurstArrivesWholeWithinFeishuLimits) {
   for (std::size_t i = 5; i < times.size(); ++i) {
     EXPECT_GE(times[i] - times[i - 5], std::chrono::milliseconds(990)) << i;
   }
+}
+
+// A worker waiting for its turn under the limits lets go as soon as the
+// program closes: it never holds the shutdown for the rest of a minute.
+TEST(NotifierTest, WaitingForATurnEndsWhenTheProgramCloses) {
+  test::AnnounceHarness h;
+  WebhookSender sender(h.web, h.endpoints, WebhookSender::Limits{.perSecond = 1, .perMinute = 1});
+  EXPECT_NE(sender.PostWebhook(h.WebhookUrl(), R"({"msg_type":"text"})").find("success"), std::string::npos);
+  std::promise<std::string> answer;
+  std::thread waiting([&] { answer.set_value(sender.PostWebhook(h.WebhookUrl(), R"({"msg_type":"text"})")); });
+  auto future = answer.get_future();
+  EXPECT_EQ(future.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "it waits its turn";
+  h.web.CancelAll();
+  EXPECT_EQ(future.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+  waiting.join();
+  EXPECT_EQ(h.server.RequestsTo(test::kWebhookPath).size(), 1u) << "nothing more is sent once closing";
 }
 
 TEST(WebhookThrottleTest, OnlyTheCodeOrHttp429MeansThrottled) {
