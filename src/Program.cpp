@@ -28,18 +28,22 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       notifier(s, mainForm, lines, webhooks),
       feed(s, mainForm, lines, store, notifier),
       changeAlerts(s, lines, notifier),
+      courtList(s, mainForm, stList),
+      court(s, mainForm, courtList, notifier),
       life(s, mainForm, std::move(executable)),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
   fullFetch.Connect().startSpeedTest = [this] { services.workers.Start("speed test", [this] { speedTest.Run(); }); };
   fullFetch.Connect().upDownCounts = [this] { refresh.UpDownCounts(); };
+  fullFetch.Connect().startCourtMonitor = [this] { court.StartCourtMonitor(); };
 
   refresh.Connect().clearAnnouncements = [this] { store.ClearAnnouncements(); };
   refresh.Connect().feedPass = [this] { feed.FeedPass(); };
   refresh.Connect().cellChanged = [this](const ChangedCell& change) { changeAlerts.OnCellChanged(change); };
 
   life.Startup().openStore = [this] { store.Connect(AnnouncementDatabasePath(services.runDirectory)); };
+  life.Startup().loadCourtList = [this] { courtList.LoadCourtFile(); };
   life.Startup().seedFeed = [this] { feed.SeedFeed(); };
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };

@@ -9,6 +9,8 @@
 #include "announce/Notifier.h"
 #include "announce/ServerFeed.h"
 #include "announce/WebhookSender.h"
+#include "court/CourtMonitor.h"
+#include "court/CourtWatchList.h"
 #include "shell/Form.h"
 #include "mainwindow/MainWindowLife.h"
 #include "lines/ServerLines.h"
@@ -41,6 +43,8 @@ class Program {
   Notifier notifier;
   ServerFeed feed;
   ColumnChangeAlerts changeAlerts;
+  CourtWatchList courtList;
+  CourtMonitor court;
   MainWindowLife life;
 
   // The window has closed: ends every wait of the workers (message boxes,

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
@@ -70,6 +71,48 @@ class ReleaseWatcher final : public QObject {
   std::function<void()> onRelease_;
 };
 
+// The "重整监控" page: the watch list, its menu and the monitor's buttons.
+void ConnectCourtPage(MainWindow& window, Program& program) {
+  FormBinder& binder = window.Binder();
+  binder.OnClicked(kCourtStartButton, [&program] { program.court.StartCourtMonitor(); });
+  binder.OnClicked(kCourtStopButton, [&program] { program.court.StopCourtMonitor(); });
+  binder.OnClicked(kCourtSiteButton, [&program] { program.court.OpenCourtSite(); });
+  binder.OnClicked(kCourtAddButton, [&program] { program.courtList.AddOrModify(); });
+  binder.OnClicked(kCourtBatchAddButton, [&program] { program.courtList.BatchAdd(); });
+  binder.OnClicked(kCourtClearButton, [&program] { program.courtList.ClearAll(); });
+  program.courtList.Connect().selectStock = [&window](const std::string& code) {
+    PostToUi(&window, [&window, code] { window.SelectStock(code); });
+  };
+  if (auto* interval = window.findChild<QLineEdit*>(ToQ(kCourtIntervalEdit))) {
+    QObject::connect(interval, &QLineEdit::editingFinished, interval,
+                     [&program] { program.court.OnIntervalEditFinished(); });
+  }
+  auto* list = window.findChild<QListWidget*>(ToQ(kCourtList));
+  if (list == nullptr) {
+    return;
+  }
+  // Only the user's own clicks: the model's updates come with signals blocked.
+  QObject::connect(list, &QListWidget::itemClicked, list,
+                   [&program, list](QListWidgetItem* item) { program.courtList.OnItemSelected(list->row(item)); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [&program, list](QListWidgetItem* item) {
+    program.courtList.OnItemDoubleClicked(list->row(item));
+  });
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QWidget::customContextMenuRequested, list, [&program, list](const QPoint& at) {
+    QListWidgetItem* item = list->itemAt(at);
+    if (item == nullptr) {
+      return;
+    }
+    program.courtList.SetCurrent(list->row(item));
+    QMenu menu(list);
+    menu.setObjectName("重整右击");
+    menu.addAction(ToQ("复制名称"), [&program] { program.courtList.CopyName(); });
+    menu.addSeparator();
+    menu.addAction(ToQ("删除"), [&program] { program.courtList.DeleteCurrent(); });
+    menu.exec(list->viewport()->mapToGlobal(at));
+  });
+}
+
 }  // namespace
 
 void ConnectMainWindow(MainWindow& window, Program& program) {
@@ -126,6 +169,8 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   if (auto* locateEdit = window.findChild<QLineEdit*>(ToQ(kLocateNameEdit))) {
     QObject::connect(locateEdit, &QLineEdit::returnPressed, locateEdit, [&program] { program.filters.QuickLocate(); });
   }
+
+  ConnectCourtPage(window, program);
 
   // The list's menu: what exists so far.
   view->setContextMenuPolicy(Qt::CustomContextMenu);

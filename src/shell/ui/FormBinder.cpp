@@ -133,6 +133,10 @@ void FormBinder::Apply(const std::string& name) {
         entry->setCheckState(item.value != 0 ? Qt::Checked : Qt::Unchecked);
       }
     }
+    if (c.selected >= 0 && c.selected < list->count()) {
+      list->setCurrentRow(c.selected);
+      list->scrollToItem(list->currentItem());
+    }
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(ToQ(c.caption));
   } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {

@@ -1,0 +1,235 @@
+#include "court/CourtWatchList.h"
+
+#include "common/AtomicFile.h"
+#include "common/Gbk.h"
+#include "common/TextHelpers.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Platform.h"
+#include "shell/Shell.h"
+
+namespace kestrova {
+
+using namespace mainform;
+
+namespace {
+
+constexpr std::string_view kFullWidthComma = "，";
+
+int IndexOfCompany(const std::vector<StRow>& rows, std::string_view company) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (FindText(rows[i].cells[kColCompanyName], company, 1, true) > 0) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadCourtFile(const std::filesystem::path& file) {
+  std::optional<std::string> bytes = ReadWholeFile(file);
+  return bytes ? SplitNonEmpty(GbkToUtf8(*bytes), ",") : std::vector<std::string>{};
+}
+
+bool WriteCourtFile(const std::filesystem::path& file, const std::vector<std::string>& entries) {
+  std::string text;
+  for (const std::string& entry : entries) {
+    text += (text.empty() ? "" : ",") + entry;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  return WriteFileAtomically(file, Utf8ToGbk(text));
+}
+
+bool ReplaceCommas(std::string& text) {
+  if (text.find(',') == std::string::npos) {
+    return false;
+  }
+  text = ReplaceAll(std::move(text), ",", kFullWidthComma);
+  return true;
+}
+
+std::string CompanyOfEntry(std::string_view entry) {
+  return std::string(entry.substr(0, entry.find('>')));
+}
+
+std::string SearchTextOfEntry(std::string_view entry) {
+  std::size_t mark = entry.find('>');
+  return std::string(mark == std::string_view::npos ? entry : entry.substr(mark + 1));
+}
+
+std::filesystem::path CourtWatchList::File() const {
+  return services_.runDirectory / "Data" / "pccz.pr";
+}
+
+void CourtWatchList::LoadCourtFile() {
+  std::vector<ComboItem> items;
+  for (std::string& entry : ReadCourtFile(File())) {
+    items.push_back({std::move(entry), 0});
+  }
+  form_.SetCombo(kCourtList, std::move(items), -1, "");
+}
+
+void CourtWatchList::SaveCourtFile() {
+  if (!WriteCourtFile(File(), Entries())) {
+    // The list would be gone at the next start: say so.
+    services_.shell.AppendLog("重整监控列表无法保存到 Data/pccz.pr");
+  }
+}
+
+std::vector<std::string> CourtWatchList::Entries() const {
+  std::vector<std::string> entries;
+  for (const ComboItem& item : form_.Get(kCourtList).items) {
+    entries.push_back(item.text);
+  }
+  return entries;
+}
+
+bool CourtWatchList::Ticked(int index) const {
+  Control c = form_.Get(kCourtList);
+  return index >= 0 && index < static_cast<int>(c.items.size()) && c.items[static_cast<std::size_t>(index)].value != 0;
+}
+
+void CourtWatchList::Tick(int index) {
+  Control c = form_.Get(kCourtList);
+  if (index >= 0 && index < static_cast<int>(c.items.size())) {
+    c.items[static_cast<std::size_t>(index)].value = 1;
+    form_.SetCombo(kCourtList, std::move(c.items), c.selected, c.text);
+  }
+}
+
+void CourtWatchList::SetCurrent(int index) {
+  form_.SetSelected(kCourtList, index);
+}
+
+int CourtWatchList::FindRowByCompany(std::string_view company) const {
+  return IndexOfCompany(list_.Snapshot(), company);
+}
+
+std::optional<StRow> CourtWatchList::FindStockByCompany(std::string_view company) const {
+  std::vector<StRow> rows = list_.Snapshot();
+  int index = IndexOfCompany(rows, company);
+  return index < 0 ? std::nullopt : std::optional<StRow>(std::move(rows[static_cast<std::size_t>(index)]));
+}
+
+void CourtWatchList::ShowStock(const std::string& code) {
+  list_.SetCurrentCode(code);
+  if (hooks_.selectStock) {
+    hooks_.selectStock(code);
+  }
+}
+
+bool CourtWatchList::AddUnlessPresent(std::vector<ComboItem>& items, std::string company, bool& commaReplaced) {
+  commaReplaced = ReplaceCommas(company) || commaReplaced;
+  for (const ComboItem& item : items) {
+    if (item.text == company) {
+      return false;
+    }
+  }
+  items.push_back({std::move(company), 0});
+  return true;
+}
+
+void CourtWatchList::SayCommasReplaced() {
+  services_.shell.SetWorkStatus("重整监控名称中的逗号已改为全角“，”保存");
+}
+
+void CourtWatchList::AddOrModify() {
+  std::string input = form_.Text(kCourtAddEdit);
+  Control c = form_.Get(kCourtList);
+  bool commaReplaced = false;
+  if (!input.empty() && input.find('>') == std::string::npos) {
+    int row = list_.CurrentRow();
+    std::string entry = (row >= 0 ? list_.Cell(row, kColCompanyName) : std::string()) + ">" + input;
+    if (AddUnlessPresent(c.items, std::move(entry), commaReplaced)) {
+      form_.SetCombo(kCourtList, c.items, c.selected, c.text);
+      SaveCourtFile();
+    }
+  } else if (input.find('>') != std::string::npos && c.selected >= 0 &&
+             c.selected < static_cast<int>(c.items.size())) {
+    // A modification reaches the file with the next save, as it always did.
+    commaReplaced = ReplaceCommas(input);
+    c.items[static_cast<std::size_t>(c.selected)].text = input;
+    form_.SetCombo(kCourtList, c.items, c.selected, c.text);
+  }
+  form_.SetText(kCourtAddEdit, "");
+  if (commaReplaced) {
+    SayCommasReplaced();
+  }
+}
+
+void CourtWatchList::BatchAdd() {
+  Control c = form_.Get(kCourtList);
+  bool commaReplaced = false;
+  for (const StRow& row : list_.Snapshot()) {
+    if (!row.checked) {
+      continue;
+    }
+    const std::string& company = row.cells[kColCompanyName];
+    if (company.empty()) {
+      break;
+    }
+    AddUnlessPresent(c.items, company, commaReplaced);
+  }
+  form_.SetCombo(kCourtList, c.items, c.selected, c.text);
+  SaveCourtFile();
+  if (commaReplaced) {
+    SayCommasReplaced();
+  }
+  services_.platform.ShowMessage("", "批量添加完成！");
+}
+
+void CourtWatchList::ClearAll() {
+  form_.SetCombo(kCourtList, {}, -1, "");
+}
+
+void CourtWatchList::AddFromList(std::string_view code) {
+  int row = list_.FindRowByCode(code);
+  if (row < 0) {
+    return;
+  }
+  Control c = form_.Get(kCourtList);
+  bool commaReplaced = false;
+  if (AddUnlessPresent(c.items, list_.Cell(row, kColCompanyName), commaReplaced)) {
+    form_.SetCombo(kCourtList, c.items, c.selected, c.text);
+  }
+  SaveCourtFile();
+  if (commaReplaced) {
+    SayCommasReplaced();
+  }
+}
+
+void CourtWatchList::OnItemSelected(int index) {
+  std::vector<std::string> entries = Entries();
+  SetCurrent(index);
+  if (index >= 0 && index < static_cast<int>(entries.size())) {
+    form_.SetText(kCourtAddEdit, entries[static_cast<std::size_t>(index)]);
+  }
+}
+
+void CourtWatchList::OnItemDoubleClicked(int index) {
+  std::vector<std::string> entries = Entries();
+  if (index >= 0 && index < static_cast<int>(entries.size())) {
+    std::optional<StRow> stock = FindStockByCompany(CompanyOfEntry(entries[static_cast<std::size_t>(index)]));
+    ShowStock(stock ? stock->Code() : std::string());
+  }
+}
+
+void CourtWatchList::CopyName() {
+  Control c = form_.Get(kCourtList);
+  if (c.selected >= 0 && c.selected < static_cast<int>(c.items.size())) {
+    services_.platform.SetClipboardText(SearchTextOfEntry(c.items[static_cast<std::size_t>(c.selected)].text));
+  }
+}
+
+void CourtWatchList::DeleteCurrent() {
+  Control c = form_.Get(kCourtList);
+  if (c.selected < 0 || c.selected >= static_cast<int>(c.items.size())) {
+    return;
+  }
+  c.items.erase(c.items.begin() + c.selected);
+  form_.SetCombo(kCourtList, c.items, -1, c.text);
+  SaveCourtFile();
+}
+
+}  // namespace kestrova
