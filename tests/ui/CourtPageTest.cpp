@@ -1,0 +1,53 @@
+// The "重整监控" page in a real window: the watch list shows the entries, its
+// ticks and the current entry, and a click on an entry fills the add box.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "Program.h"
+#include "mainwindow/MainFormControls.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowActions.h"
+#include "shell/ui/FormBinder.h"
+#include "support/TestServices.h"
+
+namespace kestrova {
+namespace {
+
+using namespace mainform;
+using ui::ToQ;
+
+class NoPinger final : public Pinger {
+ public:
+  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return -1; }
+  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
+};
+
+TEST(CourtPageTest, WatchListFollowsTheModelAndClicksFillTheAddBox) {
+  test::TestServices t;
+  NoPinger pinger;
+  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
+  ui::ConnectMainWindow(window, program);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* list = window.findChild<QListWidget*>(ToQ(kCourtList));
+  auto* addBox = window.findChild<QLineEdit*>(ToQ(kCourtAddEdit));
+  ASSERT_TRUE(list && addBox);
+
+  program.mainForm.SetCombo(kCourtList, {{"甲重工股份有限公司", 0}, {"乙科技股份有限公司>乙科技", 0}}, -1, "");
+  program.courtList.Tick(1);
+  program.courtList.SetCurrent(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2 && list->currentRow() == 1; }));
+  EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+  EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return addBox->text() == ToQ("甲重工股份有限公司"); }));
+  EXPECT_EQ(program.mainForm.Get(kCourtList).selected, 0);
+}
+
+}  // namespace
+}  // namespace kestrova
