@@ -29,6 +29,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       feed(s, mainForm, lines, store, notifier),
       changeAlerts(s, lines, notifier),
       life(s, mainForm, std::move(executable)),
+      watchlist(s, mainForm, stList, notifier, lines, life),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -44,6 +45,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
+  life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
 }
 
 bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {

@@ -20,6 +20,7 @@
 #include "stlist/ListSorting.h"
 #include "stlist/RefreshSchedule.h"
 #include "stlist/StList.h"
+#include "watchlist/Watchlist.h"
 
 namespace kestrova {
 
@@ -42,6 +43,7 @@ class Program {
   ServerFeed feed;
   ColumnChangeAlerts changeAlerts;
   MainWindowLife life;
+  Watchlist watchlist;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the
