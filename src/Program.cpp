@@ -31,6 +31,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       courtList(s, mainForm, stList),
       court(s, mainForm, courtList, notifier),
       life(s, mainForm, std::move(executable)),
+      watchlist(s, mainForm, stList, notifier, lines, life),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -48,6 +49,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
+  life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
 }
 
 bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {

@@ -22,6 +22,7 @@
 #include "stlist/ListSorting.h"
 #include "stlist/RefreshSchedule.h"
 #include "stlist/StList.h"
+#include "watchlist/Watchlist.h"
 
 namespace kestrova {
 
@@ -46,6 +47,7 @@ class Program {
   CourtWatchList courtList;
   CourtMonitor court;
   MainWindowLife life;
+  Watchlist watchlist;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the

@@ -15,6 +15,7 @@
 #include "shell/ui/FormBinder.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/UiThread.h"
+#include "watchlist/ui/WatchlistOpener.h"
 
 namespace kestrova::ui {
 
@@ -171,10 +172,11 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   }
 
   ConnectCourtPage(window, program);
+  WatchlistOpener* watchlist = ConnectWatchlist(window, program);
 
   // The list's menu: what exists so far.
   view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program](const QPoint& at) {
+  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program, watchlist](const QPoint& at) {
     // The menu stays open while workers may re-order the list: it acts on
     // the stock, found again when an item is chosen.
     std::string code = program.stList.CurrentCode();
@@ -185,6 +187,7 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
     menu.addAction(ToQ("加入黑名单"), [&program, code] {
       program.filters.AddToBlacklist(program.stList.FindRowByCode(code));
     });
+    menu.addAction(ToQ("加入到自选"), [watchlist, code] { watchlist->AddFromStList(code); });
     menu.exec(view->viewport()->mapToGlobal(at));
   });
 }

@@ -1,0 +1,80 @@
+#pragma once
+// Price polling of the watchlist: while monitoring is on, a round on a worker
+// at every interval fetches a quote for each row (the program's public quote
+// host, East Money's quote host when that gives nothing), writes price,
+// change and turnover into the row of that stock, and alerts once per row
+// when the price falls to an alert price. Monitoring ends after the first
+// round outside trading hours.
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "announce/Notifier.h"
+#include "lines/ServerLines.h"
+#include "shell/Form.h"
+#include "shell/PeriodicTimer.h"
+#include "shell/Services.h"
+#include "watchlist/QuoteAnswers.h"
+#include "watchlist/WatchList.h"
+#include "watchlist/WatchRecords.h"
+
+namespace kestrova {
+
+class WatchPolling {
+ public:
+  // The interval is whole minutes at least this, at most a day.
+  static constexpr double kLeastIntervalMinutes = 1;
+  static constexpr double kMostIntervalMinutes = 1440;
+
+  WatchPolling(Services& services, Form& watchForm, WatchList& list, WatchRecords& records, Notifier& notifier,
+               const ServerLines& lines)
+      : services_(services), form_(watchForm), list_(list), records_(records), notifier_(notifier), lines_(lines) {}
+  ~WatchPolling() { timer_.Stop(); }
+
+  // The monitor check box was clicked (its new state is in the form).
+  void OnMonitorClicked();
+  // Checks the box, sets the timer and starts a round at once.
+  void StartMonitoring();
+  // Unchecks the box and stops the timer; a running round ends before its
+  // next row.
+  void StopMonitoring();
+  bool Monitoring() const { return monitoring_.load(); }
+
+  // A tick of the polling timer: a round on a worker, unless one still runs.
+  // False when none was started.
+  bool Tick();
+  bool RoundRunning() const { return roundRunning_.load(); }
+
+  // One round over the rows there are when it starts. Blocks; runs on a
+  // worker.
+  void PollRound();
+  // The alert rule for the row of `code` at price `price`.
+  void CheckAlerts(const std::string& code, double price);
+
+  // The interval box as the timer uses it: a value that is empty, not a
+  // number or below one minute becomes one minute, and the box shows it.
+  std::chrono::milliseconds IntervalUsed();
+
+  // A row was clicked: the distance to its first alert price now, and its
+  // moving averages from a worker.
+  void ShowRowTexts(const std::string& code);
+  // The K-line request and its averages. Blocks; runs on a worker.
+  MovingAverageSet MovingAverages(const std::string& code);
+
+ private:
+  std::optional<WatchQuote> FetchQuote(const std::string& code);
+  // Saves, stamps the caption, and ends monitoring outside trading hours.
+  void EndRound(bool hadRows);
+
+  Services& services_;
+  Form& form_;
+  WatchList& list_;
+  WatchRecords& records_;
+  Notifier& notifier_;
+  const ServerLines& lines_;
+  PeriodicTimer timer_;
+  std::atomic<bool> monitoring_{false};
+  std::atomic<bool> roundRunning_{false};
+};
+
+}  // namespace kestrova

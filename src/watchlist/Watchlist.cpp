@@ -1,0 +1,21 @@
+#include "watchlist/Watchlist.h"
+
+#include "watchlist/WatchFormControls.h"
+
+namespace kestrova {
+
+Watchlist::Watchlist(Services& services, Form& mainForm, const StList& stList, Notifier& notifier,
+                     const ServerLines& lines, const MainWindowLife& mainLife)
+    : file(services.runDirectory, services.shell),
+      records(services, form, list, file, stList),
+      polling(services, form, list, records, notifier, lines),
+      life(services, mainForm, form, records, polling, mainLife) {
+  watchform::AddWatchFormControls(form);
+}
+
+void Watchlist::OnRowClicked(const std::string& code) {
+  records.RowClicked(code);
+  polling.ShowRowTexts(code);
+}
+
+}  // namespace kestrova

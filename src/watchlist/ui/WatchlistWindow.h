@@ -1,0 +1,53 @@
+#pragma once
+// Window 6: the watchlist, its edit group and its monitoring settings, with
+// two status bars. It shows the watchlist core and passes gestures to it; it
+// decides nothing itself.
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "watchlist/Watchlist.h"
+
+class QTableView;
+
+namespace kestrova::ui {
+
+class FormBinder;
+class WatchTableModel;
+
+class WatchlistWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  // `locate` shows a stock, by name, in the main window.
+  WatchlistWindow(Watchlist& watchlist, std::function<void(const std::string& name)> locate,
+                  QWidget* parent = nullptr);
+  ~WatchlistWindow() override;
+
+  QTableView* ListView() const { return listView_; }
+  WatchTableModel* ListModel() const { return model_; }
+  // The stock of the selected row ("" when none).
+  std::string SelectedCode() const;
+  // Selects and shows a stock's row. UI thread only.
+  void SelectStock(const std::string& code);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildList();
+  QWidget* BuildEditGroup();
+  QWidget* BuildSettingsGroup();
+  void ConnectGestures();
+  void ShowMenu(const QPoint& at);
+  void AskAndDelete(const std::string& code);
+
+  Watchlist& watchlist_;
+  std::function<void(const std::string& name)> locate_;
+  QTableView* listView_ = nullptr;
+  WatchTableModel* model_ = nullptr;
+  FormBinder* binder_ = nullptr;
+  std::string selectedCode_;
+  int captionSubscription_ = 0;
+};
+
+}  // namespace kestrova::ui

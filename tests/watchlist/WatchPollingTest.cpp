@@ -1,0 +1,226 @@
+// Price polling against loopback fakes of the program's quote host and East
+// Money's quote and history hosts: the cells a round writes, the fallback,
+// alerts once per row, a sort during a round, the interval and the
+// trading-hours rule. Rounds run on the test thread or on workers waited for.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "WatchHarness.h"
+#include "common/AtomicFile.h"
+#include "common/Gbk.h"
+#include "watchlist/WatchColumns.h"
+#include "watchlist/WatchFile.h"
+
+namespace kestrova {
+namespace {
+
+using namespace watchform;
+
+struct PollingTest : ::testing::Test {
+  test::WatchHarness h;
+  WatchPolling& polling() { return h.watch().polling; }
+  void Round() {
+    // A round runs while monitoring is on; the timer is not needed for it.
+    h.form().SetText(kIntervalEdit, "2");
+    polling().StartMonitoring();
+    h.workers.WaitIdle();
+  }
+};
+
+TEST_F(PollingTest, RoundWritesQuotesFromTheProgramsHostOrFromEastMoney) {
+  h.Add("601238", "1", "1", "1");
+  h.Add("000001", "1", "1", "1");
+  h.Add("600123", "1", "1", "1");
+  h.PublicQuotes({{"601238", test::PublicQuoteAnswer(12.43, 0.24, 382298576.0)},
+                  {"600123", test::PublicQuoteAnswer("-", "-", "-")}});
+  h.server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, test::FallbackQuoteAnswer(1149, -26, 426297925632.0)));
+
+  Round();
+  EXPECT_EQ(h.Cell("601238", watch::kColPrice), "12.43");
+  EXPECT_EQ(h.Cell("601238", watch::kColChange), "0.24%");
+  EXPECT_EQ(h.Cell("601238", watch::kColTurnover), "3.823");
+  EXPECT_EQ(h.Cell("000001", watch::kColPrice), "11.49") << "the program's host failed: East Money answered";
+  EXPECT_EQ(h.Cell("000001", watch::kColChange), "-0.26%");
+  EXPECT_EQ(h.Cell("000001", watch::kColTurnover), "4262.98亿");
+  EXPECT_EQ(h.Cell("600123", watch::kColPrice), "") << "a missing price skips the row, without the fallback";
+
+  std::vector<test::RecordedRequest> fallback = h.server.RequestsTo(test::kFallbackQuotePath);
+  ASSERT_EQ(fallback.size(), 1u);
+  EXPECT_NE(fallback[0].rawQuery.find("secid=0.000001&ut=" + h.endpoints.quoteToken + "&wbp2u="), std::string::npos);
+  EXPECT_EQ(fallback[0].Header("Cookie").rfind("qgqp_b_id=5d3a1f0c9b7e46a28e1f4c6d0a9b3e72; st_nvi=", 0), 0u)
+      << "the visitor cookie goes with the fallback";
+  EXPECT_EQ(h.form().Caption(kCaption), "ST自选监控系统v1.5  - Kestra     - 最后更新时间:2026-12-14 10:00:00");
+  EXPECT_TRUE(polling().Monitoring()) << "within trading hours monitoring goes on";
+  EXPECT_NE(GbkToUtf8(ReadWholeFile(WatchFile::PathIn(h.dir.Path())).value_or("")).find("601238,,0.24%,12.43,1,3.823,"),
+            std::string::npos)
+      << "the round saves the list";
+  polling().StopMonitoring();
+}
+
+TEST_F(PollingTest, RowWithoutAnyQuoteKeepsItsCells) {
+  h.Add("600001", "1", "1", "1");
+  h.watch().list.EditRowByCode("600001", [](WatchList::RowEditor& row) { row.Write(watch::kColPrice, "5.5"); });
+  h.PublicQuotes({});
+  h.server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, ""));
+  Round();
+  EXPECT_EQ(h.Cell("600001", watch::kColPrice), "5.5");
+  polling().StopMonitoring();
+}
+
+TEST_F(PollingTest, AlertsOncePerRowWithPricesFromTheirOwnColumns) {
+  h.program.mainForm.SetChecked(mainform::kFeishuAlertCheck, true);
+  h.form().SetChecked(kSoundCheck, true);
+  h.form().SetChecked(kFeishuCheck, true);
+  h.Add("600001", "10", "9.5", "9", "看好");
+  h.watch().list.EditRowByCode("600001", [](WatchList::RowEditor& row) { row.Write(watch::kColName, "*ST甲"); });
+  std::atomic<int> asked{0};
+  h.server.Answer("GET", test::kPublicQuotePath, [&asked](const test::RecordedRequest&) {
+    // 9.4 first (level 2), then 8 (level 3) in the next round.
+    return test::Reply(200, test::PublicQuoteAnswer(asked++ == 0 ? 9.4 : 8.0, -3.1, 950000000.0));
+  });
+
+  Round();
+  EXPECT_EQ(h.Cell("600001", watch::kColTurnover), "9.5") << "turnover in column 6 is not an alert price";
+  const std::string text = "*ST甲：当前价位：9.4元，已跌破第二提醒价：9.5元 备注：看好";
+  EXPECT_NE(h.shell.LogText().find(text), std::string::npos);
+  ASSERT_EQ(h.platform.Sounds().size(), 1u);
+  EXPECT_EQ(h.platform.Sounds()[0].clip, AlertClip::C);
+  EXPECT_FALSE(h.platform.Sounds()[0].looped);
+  std::vector<test::RecordedRequest> posts = h.server.RequestsTo(test::kWebhookPath);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(posts[0].body)["content"]["text"], text);
+  EXPECT_TRUE(h.watch().list.RowOfCode("600001")->alerted);
+
+  polling().Tick();
+  h.workers.WaitIdle();
+  EXPECT_EQ(h.Cell("600001", watch::kColPrice), "8");
+  EXPECT_EQ(h.server.RequestsTo(test::kWebhookPath).size(), 1u) << "a row alerts once, even at a lower level";
+  EXPECT_EQ(h.platform.Sounds().size(), 1u);
+  EXPECT_EQ(h.shell.LogText().find("第三提醒价"), std::string::npos);
+  polling().StopMonitoring();
+}
+
+TEST_F(PollingTest, ChannelsFollowTheWindowsOwnBoxesAndFeishuFailuresAreLogged) {
+  h.form().SetChecked(kSoundCheck, false);
+  h.form().SetChecked(kFeishuCheck, true);
+  h.server.Answer("POST", test::kWebhookPath, test::Reply(200, R"({"code":19001,"msg":"bad token"})"));
+  h.Add("600001", "10", "", "1");
+  h.PublicQuotes({{"600001", test::PublicQuoteAnswer(9.9, 0, 0)}});
+  Round();
+  EXPECT_NE(h.shell.LogText().find("已跌破第一提醒价：10元 备注:"), std::string::npos);
+  EXPECT_TRUE(h.platform.Sounds().empty());
+  EXPECT_NE(h.shell.LogText().find("bad token"), std::string::npos);
+  polling().StopMonitoring();
+}
+
+TEST_F(PollingTest, SortDuringARoundWritesEveryQuoteIntoItsOwnRow) {
+  const std::vector<std::string> codes{"600001", "600002", "600003", "600004"};
+  for (const std::string& code : codes) {
+    h.Add(code, "1", "1", "1");
+  }
+  std::atomic<int> asked{0};
+  h.server.Answer("GET", test::kPublicQuotePath, [&](const test::RecordedRequest& r) {
+    if (asked++ == 1) {
+      h.watch().records.HeaderClick(watch::kColCode);  // descending: the rows turn round mid-round
+    }
+    std::string code = r.query.at(0).second;
+    return test::Reply(200, test::PublicQuoteAnswer(std::stod(code.substr(3)), 0, 0));
+  });
+  Round();
+  for (const std::string& code : codes) {
+    EXPECT_EQ(h.Cell(code, watch::kColPrice), std::to_string(std::stoi(code.substr(3)))) << code;
+  }
+  EXPECT_EQ(h.watch().list.Row(0)->Code(), "600004");
+  polling().StopMonitoring();
+}
+
+TEST_F(PollingTest, ATickFindingARoundRunningSkips) {
+  h.Add("600001", "1", "1", "1");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  h.server.Answer("GET", test::kPublicQuotePath, [released](const test::RecordedRequest&) {
+    released.wait();
+    return test::Reply(200, test::PublicQuoteAnswer(1.5, 0, 0));
+  });
+  polling().StartMonitoring();
+  ASSERT_TRUE(h.server.WaitForRequests(1, std::chrono::seconds(5)));
+  EXPECT_TRUE(polling().RoundRunning());
+  EXPECT_FALSE(polling().Tick());
+  release.set_value();
+  h.workers.WaitIdle();
+  EXPECT_EQ(h.server.RequestsTo(test::kPublicQuotePath).size(), 1u);
+  EXPECT_TRUE(polling().Tick()) << "the next tick after the round starts one";
+  h.workers.WaitIdle();
+  polling().StopMonitoring();
+}
+
+TEST_F(PollingTest, IntervalIsAtLeastOneMinuteAndTheBoxShowsTheValueUsed) {
+  struct Case {
+    std::string typed;
+    long long ms;
+    std::string shown;
+  };
+  for (const Case& c : {Case{"2", 120000, "2"}, Case{"", 60000, "1"}, Case{"0", 60000, "1"},
+                        Case{"-5", 60000, "1"}, Case{"abc", 60000, "1"}, Case{"1.5", 90000, "1.5"},
+                        Case{"99999", 86400000, "1440"}}) {
+    h.form().SetText(kIntervalEdit, c.typed);
+    EXPECT_EQ(polling().IntervalUsed().count(), c.ms) << c.typed;
+    EXPECT_EQ(h.form().Text(kIntervalEdit), c.shown) << c.typed;
+  }
+}
+
+TEST(PollingHoursTest, MonitoringEndsAfterTheFirstRoundOutsideTradingHours) {
+  struct Case {
+    MarketTime now;
+    bool rows;
+    bool goesOn;
+  };
+  for (const Case& c : {Case{MakeMarketTime(2026, 12, 14, 9, 15, 0), true, true},   // Monday
+                        Case{MakeMarketTime(2026, 12, 14, 15, 0, 59), true, true},
+                        Case{MakeMarketTime(2026, 12, 14, 15, 1, 0), true, false},
+                        Case{MakeMarketTime(2026, 12, 14, 9, 14, 0), true, false},
+                        Case{MakeMarketTime(2026, 12, 19, 10, 0, 0), true, false},  // Saturday
+                        Case{MakeMarketTime(2026, 12, 20, 10, 0, 0), true, true},   // Sunday
+                        Case{MakeMarketTime(2026, 12, 14, 16, 0, 0), false, false}}) {
+    test::WatchHarness h(c.now);
+    if (c.rows) {
+      h.Add("600002", "1", "1", "1");
+      h.Add("600001", "1", "1", "1");
+      h.watch().records.SetMark("600002", "2事件");
+      h.watch().records.HeaderClick(watch::kColCode);
+    }
+    h.PublicQuotes({{"600001", test::PublicQuoteAnswer(2, 0, 0)}, {"600002", test::PublicQuoteAnswer(3, 0, 0)}});
+    h.watch().polling.StartMonitoring();
+    h.workers.WaitIdle();
+    std::string when = FormatDateTime(c.now, 1, 0, HourMode::TwentyFourHour);
+    EXPECT_EQ(h.watch().polling.Monitoring(), c.goesOn) << when;
+    EXPECT_EQ(h.form().Checked(kMonitorCheck), c.goesOn) << when;
+    EXPECT_EQ(h.form().Caption(kMonitorCheck), c.goesOn ? "停止" : "监控") << when;
+    if (c.rows && !c.goesOn) {
+      EXPECT_EQ(h.watch().list.Row(0)->Code(), "600001") << "sorted by mark when monitoring ends";
+    }
+    h.watch().polling.StopMonitoring();
+  }
+}
+
+TEST_F(PollingTest, RowClickShowsTheDistanceAndTheMovingAveragesFromEastMoney) {
+  h.Add("600001", "10", "1", "1");
+  h.watch().list.EditRowByCode("600001", [](WatchList::RowEditor& row) {
+    row.Write(watch::kColName, "*ST甲");
+    row.Write(watch::kColPrice, "11");
+  });
+  h.server.Answer("GET", test::kKlinePath, test::Reply(200, test::KlineAnswer(120)));
+  h.watch().OnRowClicked("600001");
+  h.workers.WaitIdle();
+  EXPECT_EQ(h.form().Caption(kStatusBar1), "*ST甲的最新价 到提醒价需下跌:10% ");
+  EXPECT_EQ(h.form().Caption(kStatusBar2),
+            "MA均线：MA5:118  MA20:110.5  MA30:105.5  MA60:90.5    最小均线值：90.5");
+  std::vector<test::RecordedRequest> klines = h.server.RequestsTo(test::kKlinePath);
+  ASSERT_EQ(klines.size(), 1u);
+  EXPECT_NE(klines[0].rawQuery.find("cb=&secid=1.600001&ut=" + h.endpoints.quoteToken), std::string::npos);
+  EXPECT_NE(klines[0].rawQuery.find("&klt=101&fqt=1&end=20500101&lmt=120&_="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova

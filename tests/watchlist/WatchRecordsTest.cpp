@@ -1,0 +1,192 @@
+// The record actions of window 6 and its life: add or modify, add from the ST
+// list, marks and their sort, header sorting, delete, and what opening and
+// closing the window restore and save.
+#include <gtest/gtest.h>
+
+#include "WatchHarness.h"
+#include "common/AtomicFile.h"
+#include "common/ProfileFile.h"
+#include "shell/ControlStates.h"
+#include "watchlist/WatchColumns.h"
+#include "watchlist/WatchFile.h"
+
+namespace kestrova {
+namespace {
+
+using namespace watchform;
+
+void AddStock(StList& list, const std::string& code, const std::string& name, const std::string& price,
+              const std::string& change) {
+  StRow row;
+  row.cells[kColCode] = code;
+  row.cells[kColName] = name;
+  row.cells[kColPrice] = price;
+  row.cells[kColChange] = change;
+  row.cells[kColHolderCount] = "股东3.2万";
+  row.cells[kColStReasons] = "**连续亏损**,资不抵债";
+  list.AppendRow(row);
+}
+
+std::vector<std::string> Column(test::WatchHarness& h, int column) {
+  std::vector<std::string> cells;
+  for (const WatchRow& row : h.watch().list.Snapshot()) {
+    cells.push_back(row.Cell(column));
+  }
+  return cells;
+}
+
+TEST(WatchRecordsTest, AddOrModifyChangesTheRowOfTheCodeOrAddsOne) {
+  test::WatchHarness h;
+  AddStock(h.program.stList, "600123", "*ST兰花", "13.4", "-1.2%");
+
+  h.Add("600123", "12", "11", "10", "第一次");
+  h.Add("300001", "5", "", "4");
+  ASSERT_EQ(h.watch().list.RowCount(), 2);
+  EXPECT_EQ(h.Cell("600123", watch::kColName), "*ST兰花");
+  EXPECT_EQ(h.Cell("600123", watch::kColPrice), "13.4");
+  EXPECT_EQ(h.Cell("600123", watch::kColChange), "-1.2%");
+  EXPECT_EQ(h.Cell("300001", watch::kColName), "") << "a code the ST list does not hold";
+  EXPECT_EQ(h.Cell("300001", watch::kColPrice), "");
+
+  AddStock(h.program.stList, "300001", "*ST新", "2.1", "5%");
+  h.Add("600123", "9.5", "9", "8", "改过");
+  h.Add("300001", "5", "", "4");
+  EXPECT_EQ(h.watch().list.RowCount(), 2) << "a code already listed adds no row";
+  EXPECT_EQ(h.Cell("600123", watch::kColAlert1), "9.5");
+  EXPECT_EQ(h.Cell("600123", watch::kColAlert2), "9");
+  EXPECT_EQ(h.Cell("600123", watch::kColAlert3), "8");
+  EXPECT_EQ(h.Cell("600123", watch::kColRemark), "改过");
+  EXPECT_EQ(h.Cell("300001", watch::kColName), "*ST新");
+  EXPECT_EQ(Column(h, watch::kColSequence), (std::vector<std::string>{"1", "2"}));
+
+  h.Add("", "1", "1", "1");
+  ASSERT_EQ(h.platform.Messages().size(), 1u);
+  EXPECT_EQ(h.platform.Messages()[0].title, "提示");
+  EXPECT_EQ(h.platform.Messages()[0].text, "请输入有效信息后再操作！");
+  EXPECT_EQ(h.watch().list.RowCount(), 2);
+}
+
+TEST(WatchRecordsTest, MarksSortByLeadingDigitWithUnmarkedRowsAmongTheZeros) {
+  test::WatchHarness h;
+  for (const char* code : {"600001", "600002", "600003", "600004"}) {
+    h.Add(code, "1", "1", "1");
+  }
+  h.watch().records.SetMark("600001", "2事件");
+  h.watch().records.SetMark("600003", "0重点");
+  h.watch().records.SetMark("600004", "1重整");
+  EXPECT_EQ(Column(h, watch::kColCode), (std::vector<std::string>{"600002", "600003", "600004", "600001"}));
+  EXPECT_EQ(Column(h, watch::kColMark), (std::vector<std::string>{"", "0重点", "1重整", "2事件"}));
+  EXPECT_EQ(Column(h, watch::kColSequence), (std::vector<std::string>{"1", "2", "3", "4"}));
+  h.watch().records.SetMark("600001", "");
+  EXPECT_EQ(h.Cell("600001", watch::kColMark), "") << "清除标记";
+
+  h.watch().records.LoadWatchFile();
+  EXPECT_EQ(Column(h, watch::kColCode), (std::vector<std::string>{"600002", "600003", "600001", "600004"}))
+      << "each mark is saved";
+}
+
+TEST(WatchRecordsTest, HeaderClicksSortDescendingFirstThenAlternateWithoutSaving) {
+  test::WatchHarness h;
+  h.Add("600001", "9", "1", "1", "b");
+  h.Add("600002", "10", "1", "1", "a");
+  h.Add("600003", "9.5", "1", "1", "c");
+  const std::string saved = ReadWholeFile(WatchFile::PathIn(h.dir.Path())).value_or("");
+
+  h.watch().records.HeaderClick(watch::kColAlert1);
+  EXPECT_EQ(Column(h, watch::kColAlert1), (std::vector<std::string>{"10", "9.5", "9"})) << "as numbers";
+  EXPECT_EQ(Column(h, watch::kColSequence), (std::vector<std::string>{"1", "2", "3"}));
+  h.watch().records.HeaderClick(watch::kColRemark);
+  EXPECT_EQ(Column(h, watch::kColRemark), (std::vector<std::string>{"a", "b", "c"})) << "as text, ascending";
+  EXPECT_EQ(ReadWholeFile(WatchFile::PathIn(h.dir.Path())).value_or(""), saved);
+}
+
+TEST(WatchRecordsTest, AddFromStListNeedsTheWindowAndFillsTheBoxes) {
+  test::WatchHarness h;
+  AddStock(h.program.stList, "600123", "*ST兰花", "13.4", "-1.2%");
+  StRow stock = *h.program.stList.Row(0);
+
+  EXPECT_FALSE(h.watch().records.AddFromStList(stock));
+  ASSERT_EQ(h.platform.Messages().size(), 1u);
+  EXPECT_EQ(h.platform.Messages()[0].text, "请先打开自选监控系统");
+  EXPECT_EQ(h.watch().list.RowCount(), 0);
+
+  ASSERT_TRUE(h.watch().life.OnCreated());
+  EXPECT_TRUE(h.watch().records.AddFromStList(stock));
+  EXPECT_EQ(h.Cell("600123", watch::kColRemark), "股东3.2万  连续亏损，资不抵债");
+  for (int column : {watch::kColAlert1, watch::kColAlert2, watch::kColAlert3}) {
+    EXPECT_EQ(h.Cell("600123", column), "1");
+  }
+  EXPECT_EQ(h.form().Text(kCodeEdit), "600123");
+  h.watch().life.OnDestroy();
+}
+
+TEST(WatchRecordsTest, DeleteAsksAboutTheNameAndRemovesOnlyThatRow) {
+  test::WatchHarness h;
+  AddStock(h.program.stList, "600123", "*ST兰花", "13.4", "-1.2%");
+  h.Add("600001", "1", "1", "1");
+  h.Add("600123", "1", "1", "1");
+  EXPECT_EQ(h.watch().records.DeleteQuestion("600123"), "确定要删除 【*ST兰花】 吗？");
+  h.watch().records.DeleteWatch("600001");
+  EXPECT_EQ(Column(h, watch::kColCode), (std::vector<std::string>{"600123"}));
+  EXPECT_EQ(Column(h, watch::kColSequence), (std::vector<std::string>{"1"}));
+  h.watch().records.LoadWatchFile();
+  EXPECT_EQ(h.watch().list.RowCount(), 1);
+}
+
+TEST(WatchRecordsTest, RowClickFillsTheBoxesFromTheAlertPriceColumns) {
+  test::WatchHarness h;
+  h.Add("600123", "12", "11", "10", "备注");
+  h.Add("600001", "", "", "");
+  h.watch().records.RowClicked("600123");
+  EXPECT_EQ(h.form().Text(kCodeEdit), "600123");
+  EXPECT_EQ(h.form().Text(kAlert1Edit), "12");
+  EXPECT_EQ(h.form().Text(kAlert2Edit), "11");
+  EXPECT_EQ(h.form().Text(kAlert3Edit), "10");
+  EXPECT_EQ(h.form().Text(kRemarkEdit), "备注");
+}
+
+TEST(WatchRecordsTest, OpeningRestoresAndMonitorsClosingSavesAllButTheEditBoxes) {
+  test::WatchHarness h;
+  const std::filesystem::path config = h.dir.Path() / kConfigFileName;
+  h.Add("600001", "1", "1", "1");
+  h.form().SetText(kIntervalEdit, "5");
+  h.form().SetChecked(kFeishuCheck, true);
+  ASSERT_TRUE(SaveControlStates(h.form(), config, kWatchlistSaveExclusions) == SaveOutcome::Saved);
+  h.form().SetText(kIntervalEdit, "2");
+  h.form().SetChecked(kFeishuCheck, false);
+  h.watch().list.Clear();
+
+  ASSERT_TRUE(h.watch().life.OnCreated());
+  EXPECT_FALSE(h.watch().life.OnCreated()) << "one window 6 at a time";
+  EXPECT_FALSE(h.program.mainForm.Enabled(mainform::kWatchlistButton));
+  EXPECT_EQ(h.form().Text(kIntervalEdit), "5");
+  EXPECT_TRUE(h.form().Checked(kFeishuCheck));
+  EXPECT_EQ(h.watch().list.RowCount(), 1) << "the watch file is loaded";
+  EXPECT_TRUE(h.watch().polling.Monitoring()) << "a list with rows is monitored at once";
+  EXPECT_EQ(h.form().Caption(kMonitorCheck), "停止");
+  EXPECT_EQ(h.form().Caption(kCaption), "ST备选监控系统v1.8");
+
+  h.form().SetText(kCodeEdit, "999999");
+  h.form().SetText(kIntervalEdit, "3");
+  h.watch().life.OnCanClose();
+  EXPECT_FALSE(h.watch().polling.Monitoring());
+  h.watch().life.OnDestroy();
+  h.workers.WaitIdle();
+  EXPECT_TRUE(h.program.mainForm.Enabled(mainform::kWatchlistButton));
+  ProfileFile profile = ProfileFile::Load(config);
+  EXPECT_EQ(profile.Get("编辑框", kIntervalEdit).value_or(""), "3");
+  EXPECT_FALSE(profile.Get("编辑框", kCodeEdit).has_value()) << "the edit group is never saved";
+}
+
+TEST(WatchRecordsTest, ClosingWhileTheMainWindowClosesLeavesItsButtonAlone) {
+  test::WatchHarness h;
+  ASSERT_TRUE(h.watch().life.OnCreated());
+  EXPECT_FALSE(h.watch().polling.Monitoring()) << "an empty list is not monitored";
+  h.program.life.OnCanClose();
+  h.program.life.OnDestroy();  // runs window 6's destruction through its hook
+  EXPECT_FALSE(h.watch().life.Open());
+  EXPECT_FALSE(h.program.mainForm.Enabled(mainform::kWatchlistButton));
+}
+
+}  // namespace
+}  // namespace kestrova
