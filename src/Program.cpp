@@ -30,6 +30,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       changeAlerts(s, lines, notifier),
       courtList(s, mainForm, stList),
       court(s, mainForm, courtList, notifier),
+      updater(s, executable.parent_path()),
       life(s, mainForm, std::move(executable)),
       watchlist(s, mainForm, stList, notifier, lines, life),
       pinger_(pinger) {
@@ -45,6 +46,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
 
   life.Startup().openStore = [this] { store.Connect(AnnouncementDatabasePath(services.runDirectory)); };
   life.Startup().loadCourtList = [this] { courtList.LoadCourtFile(); };
+  life.Startup().startVersionCheck = [this] { updater.CheckForUpdate(); };
   life.Startup().seedFeed = [this] { feed.SeedFeed(); };
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };

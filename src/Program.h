@@ -22,6 +22,7 @@
 #include "stlist/ListSorting.h"
 #include "stlist/RefreshSchedule.h"
 #include "stlist/StList.h"
+#include "updater/Updater.h"
 #include "watchlist/Watchlist.h"
 
 namespace kestrova {
@@ -46,6 +47,7 @@ class Program {
   ColumnChangeAlerts changeAlerts;
   CourtWatchList courtList;
   CourtMonitor court;
+  Updater updater;
   MainWindowLife life;
   Watchlist watchlist;
 

@@ -89,6 +89,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
     ReadText(file, "endpoints", base.key, *base.target);
     *base.target = WithoutTrailingSlash(*base.target);
   }
+  ReadText(file, "endpoints", "update_manifest_url", e.updateManifestUrl);
   ReadText(file, "tokens", "quote_token", e.quoteToken);
   ReadText(file, "tokens", "visitor_cookie", e.visitorCookie);
   ReadText(file, "tokens", "main_indicator_rdm", e.mainIndicatorRdm);

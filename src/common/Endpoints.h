@@ -47,6 +47,9 @@ struct Endpoints {
   std::string quotePageBase = "https://quote.eastmoney.com";
   // The maker's web site, the Origin of the ST information refresh.
   std::string makerSiteOrigin = "https://www.kestrova.invalid";
+  // Where a distributor publishes the newest version (a JSON manifest, over
+  // HTTPS). Empty: no version check at all.
+  std::string updateManifestUrl;
 
   // Fixed values the East Money requests carry, as their web pages send them.
   // The quote token (32 lower-case hex digits) of the quote and K-line APIs.

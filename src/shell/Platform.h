@@ -19,6 +19,12 @@ class Platform {
   // A message box with an OK button. From a worker it blocks that worker
   // until the user answers; once the program is closing it returns at once.
   virtual void ShowMessage(std::string_view title, std::string_view text) = 0;
+  // A question with Yes and No buttons; true for Yes. Blocks like a message
+  // box; once the program is closing it answers No at once.
+  virtual bool AskYesNo(std::string_view title, std::string_view text) = 0;
+  // Starts a program file on its own, not waiting for it; false when it
+  // could not be started.
+  virtual bool StartProgram(std::string_view path) = 0;
   virtual void OpenUrl(std::string_view url) = 0;
   virtual void OpenFile(std::string_view path) = 0;
   virtual void SetClipboardText(std::string_view text) = 0;

@@ -7,6 +7,28 @@ void RecordingPlatform::ShowMessage(std::string_view title, std::string_view tex
   messages_.push_back({std::string(title), std::string(text)});
 }
 
+bool RecordingPlatform::AskYesNo(std::string_view title, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back({std::string(title), std::string(text)});
+  return answer_;
+}
+
+bool RecordingPlatform::StartProgram(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  started_.emplace_back(path);
+  return true;
+}
+
+void RecordingPlatform::SetAnswer(bool yes) {
+  std::lock_guard lock(mutex_);
+  answer_ = yes;
+}
+
+std::vector<std::string> RecordingPlatform::Started() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
 void RecordingPlatform::OpenUrl(std::string_view url) {
   std::lock_guard lock(mutex_);
   opened_.emplace_back(url);

@@ -17,6 +17,11 @@ class RecordingPlatform final : public Platform {
   };
 
   void ShowMessage(std::string_view title, std::string_view text) override;
+  // Records the question (as a message) and gives the scripted answer.
+  bool AskYesNo(std::string_view title, std::string_view text) override;
+  bool StartProgram(std::string_view path) override;
+  void SetAnswer(bool yes);
+  std::vector<std::string> Started() const;
   void OpenUrl(std::string_view url) override;
   void OpenFile(std::string_view path) override;
   void SetClipboardText(std::string_view text) override;
@@ -43,6 +48,8 @@ class RecordingPlatform final : public Platform {
   std::chrono::milliseconds waited_{0};
   std::vector<Sound> sounds_;
   int stops_ = 0;
+  bool answer_ = true;
+  std::vector<std::string> started_;
 };
 
 }  // namespace kestrova::test

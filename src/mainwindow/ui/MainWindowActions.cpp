@@ -1,6 +1,7 @@
 #include "mainwindow/ui/MainWindowActions.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "shell/ui/FormBinder.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/UiThread.h"
+#include "updater/ui/UpdateWindow.h"
 #include "watchlist/ui/WatchlistOpener.h"
 
 namespace kestrova::ui {
@@ -71,6 +73,23 @@ class ReleaseWatcher final : public QObject {
  private:
   std::function<void()> onRelease_;
 };
+
+// The updater asks the window to step aside, to show window 7 and to end
+// the program; each on the UI thread.
+void ConnectUpdater(MainWindow& window, Program& program) {
+  Updater::Hooks& hooks = program.updater.Connect();
+  hooks.hideMainWindow = [&window] { PostToUi(&window, [&window] { window.hide(); }); };
+  hooks.quit = [] { PostToUi(QCoreApplication::instance(), [] { QCoreApplication::quit(); }); };
+  hooks.openUpdateWindow = [&window, &program](const UpdateOffer& offer) {
+    PostToUi(&window, [&window, &program, offer] {
+      UpdateWindow update(program.services, program.updater, offer, &window);
+      update.setWindowModality(Qt::ApplicationModal);
+      update.StartDownload();
+      update.exec();
+      program.updater.Quit();
+    });
+  };
+}
 
 // The "重整监控" page: the watch list, its menu and the monitor's buttons.
 void ConnectCourtPage(MainWindow& window, Program& program) {
@@ -172,6 +191,7 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   }
 
   ConnectCourtPage(window, program);
+  ConnectUpdater(window, program);
   WatchlistOpener* watchlist = ConnectWatchlist(window, program);
 
   // The list's menu: what exists so far.

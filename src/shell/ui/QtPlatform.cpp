@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -58,40 +59,61 @@ std::vector<QMessageBox*> QtPlatform::OpenWorkerBoxes() const {
   return open;
 }
 
-void QtPlatform::ShowMessage(std::string_view title, std::string_view text) {
-  QString qTitle = ToQString(title);
-  QString qText = ToQString(text);
+int QtPlatform::Ask(const QString& title, const QString& text, int buttons, int icon) {
+  auto standardButtons = static_cast<QMessageBox::StandardButtons>(buttons);
+  auto boxIcon = static_cast<QMessageBox::Icon>(icon);
   if (OnUiThread()) {
-    QMessageBox box(QMessageBox::NoIcon, qTitle, qText, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
-    return;
+    QMessageBox box(boxIcon, title, text, standardButtons, QApplication::activeWindow());
+    return box.exec();
   }
   if (closing_.load()) {
-    return;
+    return QMessageBox::NoButton;
   }
-  auto answered = std::make_shared<bool>(false);
-  auto answer = [this, answered] {
+  struct Answer {
+    bool given = false;
+    int button = QMessageBox::NoButton;
+  };
+  auto answer = std::make_shared<Answer>();
+  auto give = [this, answer](int button) {
     {
       std::lock_guard lock(waitMutex_);
-      *answered = true;
+      if (!answer->given) {
+        answer->given = true;
+        answer->button = button;
+      }
     }
     waitChanged_.notify_all();
   };
-  PostToUi(this, [this, qTitle, qText, answer] {
+  PostToUi(this, [this, title, text, standardButtons, boxIcon, give] {
     if (closing_.load()) {
-      answer();
+      give(QMessageBox::NoButton);
       return;
     }
-    auto* box = new QMessageBox(QMessageBox::NoIcon, qTitle, qText, QMessageBox::Ok, QApplication::activeWindow());
+    auto* box = new QMessageBox(boxIcon, title, text, standardButtons, QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QObject::connect(box, &QObject::destroyed, this, answer);
+    QObject::connect(box, &QMessageBox::finished, this, [give](int result) { give(result); });
+    QObject::connect(box, &QObject::destroyed, this, [give] { give(QMessageBox::NoButton); });
     std::erase_if(workerBoxes_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
     workerBoxes_.emplace_back(box);
     box->show();
   });
   std::unique_lock lock(waitMutex_);
-  waitChanged_.wait(lock, [&] { return *answered || closing_.load(); });
+  waitChanged_.wait(lock, [&] { return answer->given || closing_.load(); });
+  return answer->given ? answer->button : static_cast<int>(QMessageBox::NoButton);
+}
+
+void QtPlatform::ShowMessage(std::string_view title, std::string_view text) {
+  Ask(ToQString(title), ToQString(text), QMessageBox::Ok, QMessageBox::NoIcon);
+}
+
+bool QtPlatform::AskYesNo(std::string_view title, std::string_view text) {
+  return Ask(ToQString(title), ToQString(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) ==
+         QMessageBox::Yes;
+}
+
+bool QtPlatform::StartProgram(std::string_view path) {
+  return QProcess::startDetached(ToQString(path), {});
 }
 
 void QtPlatform::OpenUrl(std::string_view url) {

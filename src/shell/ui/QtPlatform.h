@@ -34,6 +34,8 @@ class QtPlatform final : public QObject, public Platform {
   // stay usable while the worker waits for its answer. Asked on the UI
   // thread (a click's answer), the box is modal as usual.
   void ShowMessage(std::string_view title, std::string_view text) override;
+  bool AskYesNo(std::string_view title, std::string_view text) override;
+  bool StartProgram(std::string_view path) override;
   void OpenUrl(std::string_view url) override;
   void OpenFile(std::string_view path) override;
   void SetClipboardText(std::string_view text) override;
@@ -45,6 +47,9 @@ class QtPlatform final : public QObject, public Platform {
   std::vector<QMessageBox*> OpenWorkerBoxes() const;
 
  private:
+  // A box with `buttons`; the button pressed (NoButton when closing). From
+  // a worker the box is not modal and the worker waits for the answer.
+  int Ask(const QString& title, const QString& text, int buttons, int icon);
   // Runs on the UI thread: at once there, queued from a worker (without
   // waiting for it).
   void OnUi(std::function<void()> function);

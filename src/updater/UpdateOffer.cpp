@@ -1,0 +1,62 @@
+#include "updater/UpdateOffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/JsonPath.h"
+
+namespace kestrova {
+
+namespace {
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+}  // namespace
+
+std::optional<UpdateOffer> ParseUpdateManifest(std::string_view text) {
+  JsonPathDoc doc;
+  if (!doc.Parse(text) || !doc.Root()->is_object()) {
+    return std::nullopt;
+  }
+  UpdateOffer offer;
+  offer.version = doc.ValueText("version");
+  offer.address = doc.ValueText("url");
+  offer.forced = doc.ValueText("forced") == "true";
+  offer.note = doc.ValueText("note");
+  offer.sha256 = Lower(doc.ValueText("sha256"));
+  if (offer.version.empty()) {
+    return std::nullopt;
+  }
+  return offer;
+}
+
+std::string UpdateTargetName(std::string_view version) {
+  std::string name = "KestraV" + std::string(version);
+  if (Lower(name).find(Lower(kProgramSuffix)) == std::string::npos) {
+    name += kProgramSuffix;
+  }
+  return name;
+}
+
+bool IsProgramAddress(std::string_view address) {
+  return Lower(address).find(Lower(kProgramSuffix)) != std::string::npos;
+}
+
+int DownloadPercent(long long done, long long total) {
+  return total > 0 ? static_cast<int>(std::lround(static_cast<double>(done) / static_cast<double>(total) * 100)) : 0;
+}
+
+std::string DownloadProgressText(long long done, long long total) {
+  auto megabytes = [](long long bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1048576.0);
+    return std::string(text);
+  };
+  return "正在下载:" + megabytes(done) + "MB/" + megabytes(total) + "MB  进度:" +
+         std::to_string(DownloadPercent(done, total)) + "%";
+}
+
+}  // namespace kestrova
