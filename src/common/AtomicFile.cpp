@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,9 +12,12 @@
 namespace kestrova {
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  // Each write has a temporary file of its own, so two threads saving the
+  // same file at once cannot write into one another's half-written copy.
+  static std::atomic<unsigned long> sequence{0};
   std::filesystem::path temp = path;
-  temp += ".tmp." + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     return false;
   }
