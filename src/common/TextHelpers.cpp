@@ -173,4 +173,15 @@ std::string TrimCopy(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::string LowerHex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    hex += kHex[bytes[i] >> 4];
+    hex += kHex[bytes[i] & 0xF];
+  }
+  return hex;
+}
+
 }  // namespace kestrova

@@ -42,4 +42,7 @@ double RoundTo(double value, int decimals);
 
 std::string TrimCopy(std::string_view text);
 
+// Lower-case hexadecimal of bytes (digests).
+std::string LowerHex(const unsigned char* bytes, std::size_t size);
+
 }  // namespace kestrova

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 
+#include "common/TextHelpers.h"
+
 namespace kestrova {
 
 namespace {
@@ -93,13 +95,7 @@ std::string Sha256OfFile(const std::filesystem::path& path) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(context.get(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xF];
-  }
-  return hex;
+  return LowerHex(digest, length);
 }
 
 }  // namespace kestrova

@@ -24,6 +24,7 @@
 #include "mainwindow/MainLayout.h"
 #include "shell/Shell.h"
 #include "shell/ui/FormBinder.h"
+#include "shell/ui/ReportList.h"
 #include "shell/ui/UiThread.h"
 #include "common/TextHelpers.h"
 #include "stlist/ui/StListTableModel.h"
@@ -91,12 +92,7 @@ void MainWindow::BuildList() {
   listView_->setObjectName(ToQ(mainform::kStList));
   listModel_ = new StListTableModel(list_, listView_);
   listView_->setModel(listModel_);
-  listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  listView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  listView_->verticalHeader()->setVisible(false);
-  listView_->verticalHeader()->setDefaultSectionSize(22);
-  listView_->setWordWrap(false);
+  SetUpReportList(listView_);
   for (int column = 0; column < kStColumnCount; ++column) {
     int width = kStColumns[static_cast<std::size_t>(column)].width;
     if (width == 0) {

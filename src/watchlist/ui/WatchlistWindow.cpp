@@ -18,6 +18,7 @@
 
 #include "common/TextHelpers.h"
 #include "shell/ui/FormBinder.h"
+#include "shell/ui/ReportList.h"
 #include "shell/ui/UiThread.h"
 #include "watchlist/WatchFormControls.h"
 #include "watchlist/ui/WatchTableModel.h"
@@ -83,12 +84,7 @@ void WatchlistWindow::BuildList() {
   listView_ = Named(new QTableView(this), kList);
   model_ = new WatchTableModel(watchlist_.list, listView_);
   listView_->setModel(model_);
-  listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  listView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  listView_->verticalHeader()->setVisible(false);
-  listView_->verticalHeader()->setDefaultSectionSize(22);
-  listView_->setWordWrap(false);
+  SetUpReportList(listView_);
   listView_->setContextMenuPolicy(Qt::CustomContextMenu);
   for (int c = 0; c < watch::kColumnCount; ++c) {
     int width = watch::kColumns[static_cast<std::size_t>(c)].width;
