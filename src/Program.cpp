@@ -29,6 +29,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       feed(s, mainForm, lines, store, notifier),
       changeAlerts(s, lines, notifier),
       life(s, mainForm, std::move(executable)),
+      listActions(s, stList),
+      riskBoard(s),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -44,6 +46,11 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
+
+  // The risk board shows its stocks in the ST list without raising the main
+  // window. The list menu's items for the announcements window, the AI
+  // prompt, the court watch list and the watchlist connect as those land.
+  riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
 }
 
 bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {

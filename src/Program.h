@@ -20,6 +20,8 @@
 #include "stlist/ListSorting.h"
 #include "stlist/RefreshSchedule.h"
 #include "stlist/StList.h"
+#include "stlist/ListActions.h"
+#include "riskboard/RiskBoard.h"
 
 namespace kestrova {
 
@@ -42,6 +44,8 @@ class Program {
   ServerFeed feed;
   ColumnChangeAlerts changeAlerts;
   MainWindowLife life;
+  ListActions listActions;
+  RiskBoard riskBoard;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the

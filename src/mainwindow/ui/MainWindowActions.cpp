@@ -14,6 +14,8 @@
 #include "shell/ui/FormBinder.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/UiThread.h"
+#include "stlist/ui/StListMenu.h"
+#include "riskboard/ui/RiskBoardOpener.h"
 
 namespace kestrova::ui {
 
@@ -127,21 +129,9 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
     QObject::connect(locateEdit, &QLineEdit::returnPressed, locateEdit, [&program] { program.filters.QuickLocate(); });
   }
 
-  // The list's menu: what exists so far.
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program](const QPoint& at) {
-    // The menu stays open while workers may re-order the list: it acts on
-    // the stock, found again when an item is chosen.
-    std::string code = program.stList.CurrentCode();
-    if (program.stList.FindRowByCode(code) < 0) {
-      return;
-    }
-    QMenu menu(view);
-    menu.addAction(ToQ("加入黑名单"), [&program, code] {
-      program.filters.AddToBlacklist(program.stList.FindRowByCode(code));
-    });
-    menu.exec(view->viewport()->mapToGlobal(at));
-  });
+  // The list's menu and the board buttons; the risk board's box.
+  ConnectListActions(window, program);
+  ConnectRiskBoardBox(window, program);
 }
 
 }  // namespace kestrova::ui
