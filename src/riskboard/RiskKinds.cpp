@@ -9,8 +9,8 @@ namespace {
 constexpr double kYi = 100000000;  // 亿
 constexpr double kWan = 10000;     // 万
 
-constexpr RiskCellSpec Text(std::string_view field) { return {CellForm::Text, field}; }
-constexpr RiskCellSpec Date(std::string_view field) { return {CellForm::Date, field}; }
+constexpr RiskCellSpec Text(std::string_view field) { return {CellForm::Text, field, 1, 0, {}}; }
+constexpr RiskCellSpec Date(std::string_view field) { return {CellForm::Date, field, 1, 0, {}}; }
 constexpr RiskCellSpec Number(std::string_view field, double divisor, int decimals, std::string_view unit) {
   return {CellForm::Number, field, divisor, decimals, unit};
 }

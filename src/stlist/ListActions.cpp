@@ -19,7 +19,7 @@ std::optional<StRow> RowOf(const StList& list, std::string_view code) {
   return row < 0 ? std::nullopt : list.Row(row);
 }
 
-StockRef RefOf(const StRow& row) {
+PageStock RefOf(const StRow& row) {
   return {row.cells[kColCode], row.cells[kColName], row.cells[kColCompanyName]};
 }
 

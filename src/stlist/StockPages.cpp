@@ -32,7 +32,7 @@ std::string MarketPrefixB(std::string_view code) {
   return code.starts_with("60") || code.starts_with("68") ? "SH" : "SZ";
 }
 
-std::vector<std::string> StockPageAddresses(const Endpoints& e, StockPage page, const StockRef& stock) {
+std::vector<std::string> StockPageAddresses(const Endpoints& e, StockPage page, const PageStock& stock) {
   if (!IsStockCode(stock.code)) {
     return {};
   }

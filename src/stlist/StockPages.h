@@ -38,7 +38,7 @@ enum class StockPage {
   NewsSearch,        // 网络搜索: two pages
 };
 
-struct StockRef {
+struct PageStock {
   std::string code;         // column 1
   std::string name;         // column 2
   std::string companyName;  // column 7
@@ -46,7 +46,7 @@ struct StockRef {
 
 // The addresses one menu item opens, first page first; none when the code is
 // not six digits.
-std::vector<std::string> StockPageAddresses(const Endpoints& endpoints, StockPage page, const StockRef& stock);
+std::vector<std::string> StockPageAddresses(const Endpoints& endpoints, StockPage page, const PageStock& stock);
 
 // The order "一键打开所有" opens its pages in.
 std::vector<StockPage> OpenAllOrder();

@@ -108,7 +108,7 @@ TEST_F(RiskBoardTest, EachKindSendsItsRequestAndFillsItsGrid) {
     ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(20)));
 
     ASSERT_EQ(server.Requests().size(), before + 1);
-    const test::RecordedRequest& sent = server.Requests().back();
+    const test::RecordedRequest sent = server.Requests().back();
     EXPECT_EQ(sent.path, kPath);
     EXPECT_EQ(sent.rawQuery, std::string("reportName=") + k.report + "&columns=" + k.columns +
                                  "&filter=(LEVEL2_LIST_CODE=%22" + k.code + "%22)&pageNumber=1&pageSize=500" +
@@ -258,7 +258,7 @@ TEST_F(RiskBoardTest, ALaterKindReplacesALoadStillRunning) {
   });
   std::vector<std::string> seenNames;
   std::mutex seenMutex;
-  board.Grid().Subscribe([&](const RiskGrid::Ticket&) {
+  int subscription = board.Grid().Subscribe([&](const RiskGrid::Ticket&) {
     RiskGridState grid = board.Grid().State();
     std::lock_guard lock(seenMutex);
     for (const RiskRow& row : grid.rows) {
@@ -275,6 +275,7 @@ TEST_F(RiskBoardTest, ALaterKindReplacesALoadStillRunning) {
   }
   released.notify_all();
   ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(20)));
+  board.Grid().Unsubscribe(subscription);
 
   EXPECT_EQ(server.Requests().size(), 2u);
   RiskGridState grid = board.Grid().State();

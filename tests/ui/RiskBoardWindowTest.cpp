@@ -39,12 +39,12 @@ class QuietPinger final : public Pinger {
 
 TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
   test::TestServices t;
-  test::FakeHttpServer server;
-  t.endpoints.dataCenterBase = server.BaseUrl();
   // The first answer waits until the test has seen "加载中".
   std::mutex mutex;
   std::condition_variable released;
   bool release = false;
+  test::FakeHttpServer server;
+  t.endpoints.dataCenterBase = server.BaseUrl();
   server.Answer("GET", "/securities/api/data/v1/get", [&](const test::RecordedRequest&) {
     std::unique_lock lock(mutex);
     released.wait(lock, [&] { return release; });
@@ -119,14 +119,16 @@ TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
   EXPECT_EQ(items, (QStringList{ToQ("风险提示"), ToQ("个股数据"), ToQ("个股公告")}));
   menu->actions()[1]->trigger();
   EXPECT_EQ(t.platform.Opened().back(), "https://quote.eastmoney.com/SH600289.html");
+  menu.reset();  // before the board, its parent, goes
 
   // A double-click on the second stock selects it in the ST list.
   QRect cell = grid->visualItemRect(grid->item(1, 0));
+  // A double-click is a press, then the double-click itself.
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    QModelIndexList selected = window.ListView()->selectionModel()->selectedRows();
-    return selected.size() == 1 && selected[0].row() == 0;
-  }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.ListView()->selectionModel()->isRowSelected(0, QModelIndex()); }));
+  EXPECT_FALSE(window.ListView()->selectionModel()->isRowSelected(1, QModelIndex()));
   EXPECT_EQ(program.stList.CurrentCode(), "000002");
 
   // Another kind by its radio button.

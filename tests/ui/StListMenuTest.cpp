@@ -59,12 +59,12 @@ TEST(StListMenuTest, ItemsInOrderActOnTheStockTheyWereBuiltFor) {
   test::TestServices t;
   QuietPinger pinger;
   Program program(t.services, pinger, t.dir.Path() / "kestrova");
-  for (const char* code : {"600001", "920001"}) {
+  for (std::string code : {"600001", "920001"}) {
     StRow row;
-    row.cells[kColSequence] = "1";
+    row.cells[kColSequence] = std::to_string(program.stList.RowCount() + 1);
     row.cells[kColCode] = code;
-    row.cells[kColName] = std::string("*ST") + code;
-    row.cells[kColCompanyName] = std::string("公司") + code;
+    row.cells[kColName] = "*ST" + code;
+    row.cells[kColCompanyName] = "公司" + code;
     program.stList.AppendRow(row);
   }
   QWidget parent;
