@@ -1,5 +1,6 @@
 #include "riskboard/ui/RiskBoardOpener.h"
 
+#include <QCheckBox>
 #include <QPointer>
 
 #include "Program.h"
@@ -50,6 +51,13 @@ class RiskBoardHolder final : public QObject {
 void ConnectRiskBoardBox(MainWindow& window, Program& program) {
   auto* holder = new RiskBoardHolder(window, program);
   window.Binder().OnClicked(mainform::kRiskBoardCheck, [holder] { holder->OnBoxClicked(); });
+}
+
+void OpenRiskBoard(MainWindow& window) {
+  auto* box = window.findChild<QCheckBox*>(ToQ(mainform::kRiskBoardCheck));
+  if (box != nullptr && !box->isChecked()) {
+    box->click();
+  }
 }
 
 }  // namespace kestrova::ui

@@ -12,4 +12,7 @@ class MainWindow;
 
 void ConnectRiskBoardBox(MainWindow& window, Program& program);
 
+// Checks the box as a click would, opening the board (start-up option).
+void OpenRiskBoard(MainWindow& window);
+
 }  // namespace kestrova::ui
