@@ -25,7 +25,7 @@ constexpr QSize kWindowSize{461, 588};
 constexpr QRect kTabsRect{0, 0, 456, 80};
 constexpr QRect kRuleRect{16, 60, 432, 16};
 constexpr QRect kGridRect{0, 79, 456, 480};
-constexpr QPoint kHelpAt{382, 2};
+constexpr int kHelpMargin = 4;
 // The radio buttons of a page stand in one row, 34 pixels below the tabs' top.
 constexpr int kRadioTop = 34;
 constexpr int kRadioLeft = 8;
@@ -52,14 +52,16 @@ RiskBoardWindow::RiskBoardWindow(RiskBoard& board, QWidget* parent) : QWidget(pa
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   defaultColumnWidth_ = grid_->horizontalHeader()->defaultSectionSize();
 
-  auto* help = new QLabel(this);
+  // The help label stands at the top right, beside the tabs rather than over
+  // them: the tab bar gives it room whatever the font's width.
+  auto* help = new QLabel(tabs_);
   help->setObjectName(ToQ(kHelpLabel));
-  help->move(kHelpAt);
   help->setCursor(Qt::PointingHandCursor);
+  help->setContentsMargins(kHelpMargin, 0, kHelpMargin, 0);
   help->installEventFilter(this);
+  tabs_->setCornerWidget(help, Qt::TopRightCorner);
   // The rule label sits over the tab control's lower edge.
   rule->raise();
-  help->raise();
 
   binder_ = new FormBinder(board_.BoardForm(), this);
   for (int kind = 1; kind <= kRiskKindCount; ++kind) {
