@@ -14,6 +14,29 @@
 
 namespace kestrova {
 
+// The "复制" items: the menu text and the column each copies.
+struct ListCopyItem {
+  std::string_view text;
+  int column;
+};
+inline constexpr ListCopyItem kListCopyItems[] = {
+    {"股票代码", kColCode},    {"股票名称", kColName},     {"公司名称", kColCompanyName}, {"ST原因", kColStReasons},
+    {"业绩信息", kColResults}, {"行业背景", kColIndustry}, {"股东人数", kColHolderCount},
+};
+
+// The announcement PDF items: the cell and the member of it that holds the
+// announcement's art code.
+struct ListPdfItem {
+  std::string_view text;
+  int column;
+  int member;
+};
+inline constexpr ListPdfItem kListPdfItems[] = {
+    {"打开事件驱动公告", kColEventDriven, 4},   {"打开ST进展公告", kColStProgress, 3},
+    {"打开重整进展公告", kColRestructuring, 3}, {"打开被ST的公告", kColStTime, 3},
+    {"打开.立案与处罚.公告", kColPenalties, 4},
+};
+
 class ListActions {
  public:
   // The per-stock features of other windows, each given the stock's code.

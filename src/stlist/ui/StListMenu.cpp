@@ -12,16 +12,6 @@ namespace kestrova::ui {
 
 namespace {
 
-struct CopyItem {
-  const char* text;
-  int column;
-};
-
-constexpr CopyItem kCopyItems[] = {
-    {"股票代码", kColCode},   {"股票名称", kColName},     {"公司名称", kColCompanyName}, {"ST原因", kColStReasons},
-    {"业绩信息", kColResults}, {"行业背景", kColIndustry}, {"股东人数", kColHolderCount},
-};
-
 struct PageItem {
   const char* text;
   StockPage page;
@@ -42,19 +32,6 @@ constexpr PageItem kCommunityItems[] = {
     {"网络搜索", StockPage::NewsSearch},
 };
 
-// The announcement PDFs: column of the cell and member holding the art code.
-struct PdfItem {
-  const char* text;
-  int column;
-  int member;
-};
-
-constexpr PdfItem kPdfItems[] = {
-    {"打开事件驱动公告", kColEventDriven, 4}, {"打开ST进展公告", kColStProgress, 3},
-    {"打开重整进展公告", kColRestructuring, 3}, {"打开被ST的公告", kColStTime, 3},
-    {"打开.立案与处罚.公告", kColPenalties, 4},
-};
-
 }  // namespace
 
 QMenu* BuildStListMenu(QWidget* parent, Program& program, const std::string& code) {
@@ -65,7 +42,7 @@ QMenu* BuildStListMenu(QWidget* parent, Program& program, const std::string& cod
   menu->addAction(ToQ("个股走势"), [&actions, code] { actions.OpenPage(code, StockPage::Quote); });
 
   QMenu* copy = menu->addMenu(ToQ("复制"));
-  for (const CopyItem& item : kCopyItems) {
+  for (const ListCopyItem& item : kListCopyItems) {
     copy->addAction(ToQ(item.text), [&actions, code, column = item.column] { actions.CopyCell(code, column); });
   }
   menu->addSeparator();
@@ -83,7 +60,7 @@ QMenu* BuildStListMenu(QWidget* parent, Program& program, const std::string& cod
   deep->addAction(ToQ("一键打开所有"), [&actions, code] { actions.OpenAll(code); });
   menu->addSeparator();
 
-  for (const PdfItem& item : kPdfItems) {
+  for (const ListPdfItem& item : kListPdfItems) {
     menu->addAction(ToQ(item.text), [&actions, code, item] { actions.OpenCellPdf(code, item.column, item.member); });
   }
   menu->addSeparator();
