@@ -33,6 +33,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       updater(s, executable.parent_path()),
       life(s, mainForm, std::move(executable)),
       watchlist(s, mainForm, stList, notifier, lines, life),
+      listActions(s, stList),
+      riskBoard(s),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -52,6 +54,12 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
   life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
+
+  // The risk board shows its stocks in the ST list without raising the main
+  // window. The list menu's items for the announcements window and the AI
+  // prompt connect as those land; the watchlist's item is the window's.
+  riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
+  listActions.Connect().addToCourtWatch = [this](const std::string& code) { courtList.AddFromList(code); };
 }
 
 bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {

@@ -24,6 +24,8 @@
 #include "stlist/StList.h"
 #include "updater/Updater.h"
 #include "watchlist/Watchlist.h"
+#include "stlist/ListActions.h"
+#include "riskboard/RiskBoard.h"
 
 namespace kestrova {
 
@@ -50,6 +52,8 @@ class Program {
   Updater updater;
   MainWindowLife life;
   Watchlist watchlist;
+  ListActions listActions;
+  RiskBoard riskBoard;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the

@@ -12,6 +12,7 @@
 #include "shell/Workers.h"
 #include "mainwindow/ui/MainWindowActions.h"
 #include "mainwindow/ui/MainWindow.h"
+#include "riskboard/ui/RiskBoardOpener.h"
 #include "shell/ui/QtPlatform.h"
 #include "shell/ui/TerminationSignal.h"
 #include "common/Clock.h"
@@ -81,6 +82,9 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&window, &ui::MainWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
+    if (options.openRiskBoard) {
+      ui::OpenRiskBoard(window);
+    }
     exitCode = QApplication::exec();
 
     // The window is already off the screen. Everything a worker may wait on

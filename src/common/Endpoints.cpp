@@ -85,7 +85,18 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
                            Base{"risk_page_base", &e.riskPageBase},
                            Base{"data_notices_base", &e.dataNoticesBase},
                            Base{"quote_page_base", &e.quotePageBase},
-                           Base{"maker_site_origin", &e.makerSiteOrigin}}) {
+                           Base{"maker_site_origin", &e.makerSiteOrigin},
+                           Base{"f10_page_base", &e.f10PageBase},
+                           Base{"quote_web_base", &e.quoteWebBase},
+                           Base{"data_web_base", &e.dataWebBase},
+                           Base{"results_report_base", &e.resultsReportBase},
+                           Base{"forum_base", &e.forumBase},
+                           Base{"ask_secretary_base", &e.askSecretaryBase},
+                           Base{"auction_search_base", &e.auctionSearchBase},
+                           Base{"auction_search2_base", &e.auctionSearch2Base},
+                           Base{"news_search_base", &e.newsSearchBase},
+                           Base{"news_search2_base", &e.newsSearch2Base},
+                           Base{"concept_board_base", &e.conceptBoardBase}}) {
     ReadText(file, "endpoints", base.key, *base.target);
     *base.target = WithoutTrailingSlash(*base.target);
   }
@@ -96,6 +107,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   ReadText(file, "tokens", "main_indicator_v", e.mainIndicatorV);
   ReadText(file, "tokens", "core_theme_v", e.coreThemeV);
   ReadText(file, "tokens", "popularity_t", e.popularityT);
+  ReadText(file, "tokens", "news_search2_partner", e.newsSearch2Partner);
   ReadText(file, "account", "salt", e.salt);
   ReadText(file, "account", "account", e.account);
   ReadMilliseconds(file, "pacing", "eastmoney_pause_ms", std::chrono::seconds(60), e.eastMoneyPause);

@@ -51,6 +51,21 @@ struct Endpoints {
   // HTTPS). Empty: no version check at all.
   std::string updateManifestUrl;
 
+  // Pages opened in the user's browser for one stock or a board, never
+  // fetched by the program: East Money's F10, quote, data, forum and Q&A
+  // pages, and the auction, news and concept-board sites of others.
+  std::string f10PageBase = "https://emweb.securities.eastmoney.com";
+  std::string quoteWebBase = "https://quote.eastmoney.com";
+  std::string dataWebBase = "https://data.eastmoney.com";
+  std::string resultsReportBase = "https://emweb.securities.eastmoney.com";
+  std::string forumBase = "https://guba.eastmoney.com";
+  std::string askSecretaryBase = "https://mguba.eastmoney.com";
+  std::string auctionSearchBase = "https://sf.taobao.com";
+  std::string auctionSearch2Base = "https://auction.jd.com";
+  std::string newsSearchBase = "https://www.baidu.com";
+  std::string newsSearch2Base = "https://www.sogou.com";
+  std::string conceptBoardBase = "https://q.10jqka.com.cn";
+
   // Fixed values the East Money requests carry, as their web pages send them.
   // The quote token (32 lower-case hex digits) of the quote and K-line APIs.
   std::string quoteToken = "fa5fd1943c7b386f172d6893dbfba10b";
@@ -70,6 +85,8 @@ struct Endpoints {
   std::string coreThemeV = "027453498632452093";
   // The "t" fraction of the popularity query.
   std::string popularityT = "0.5482093751093214";
+  // The partner identifier news search site B expects (27 characters).
+  std::string newsSearch2Partner = "sogou-wsse-3ba7e9d2c4f1a806";
 
   // From the end of one request to the start of the next to the same East
   // Money host ([pacing] eastmoney_pause_ms, 0 to 60000).

@@ -442,7 +442,9 @@ FetchResult WebFetch::InetFetch(const FetchRequest& request) const {
   if (!cookies.empty()) {
     CompleteHeader(headers, "Cookie", cookies);
   }
-  return Finish(request, Perform(request, headers, limits_.inetTimeout, limits_, cancelled_));
+  // No time-out of its own: the program's bound, unless the caller sets one.
+  return Finish(request, Perform(request, headers, SecondsOr(request.timeoutSeconds, limits_.inetTimeout), limits_,
+                                 cancelled_));
 }
 
 FetchResult WebFetch::RequestObjectFetch(const FetchRequest& request) const {

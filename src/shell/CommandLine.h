@@ -13,6 +13,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> runDirectory;
   std::optional<MarketTime> clockStart;
   bool help = false;
+  bool openRiskBoard = false;  // --risk-board: window 5 opens with the main window
   std::string error;  // set when an option is wrong
 };
 

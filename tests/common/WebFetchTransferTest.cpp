@@ -141,5 +141,17 @@ TEST(WebFetchCancelTest, CancelEndsTransfersInFlightAndRefusesLaterOnes) {
   EXPECT_TRUE(web.Cancelled());
 }
 
+TEST(WebFetchTimeoutTest, InetFetchTakesTheCallersTimeOutWhenItSetsOne) {
+  FakeHttpServer server;
+  server.Answer("GET", "/stall", StalledAfter(100, 30s));
+  WebFetch web;  // its own bound is a minute
+  FetchRequest request;
+  request.url = server.BaseUrl() + "/stall";
+  request.timeoutSeconds = 1;
+  Steady::time_point started = Steady::now();
+  EXPECT_FALSE(web.InetFetch(request).ok);
+  EXPECT_LT(Steady::now() - started, 3s);
+}
+
 }  // namespace
 }  // namespace kestrova

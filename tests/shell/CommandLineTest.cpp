@@ -51,5 +51,12 @@ TEST(CommandLineTest, ClockTakesOnlyTheExactForm) {
   }
 }
 
+TEST(CommandLineTest, RiskBoardOption) {
+  EXPECT_TRUE(ParseCommandLine({"--risk-board"}).openRiskBoard);
+  EXPECT_TRUE(ParseCommandLine({"--risk-board"}).error.empty());
+  EXPECT_FALSE(ParseCommandLine({}).openRiskBoard);
+  EXPECT_FALSE(ParseCommandLine({"--risk-boards"}).error.empty());
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -18,6 +18,8 @@
 #include "shell/ui/UiThread.h"
 #include "updater/ui/UpdateWindow.h"
 #include "watchlist/ui/WatchlistOpener.h"
+#include "stlist/ui/StListMenu.h"
+#include "riskboard/ui/RiskBoardOpener.h"
 
 namespace kestrova::ui {
 
@@ -194,22 +196,12 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   ConnectUpdater(window, program);
   WatchlistOpener* watchlist = ConnectWatchlist(window, program);
 
-  // The list's menu: what exists so far.
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program, watchlist](const QPoint& at) {
-    // The menu stays open while workers may re-order the list: it acts on
-    // the stock, found again when an item is chosen.
-    std::string code = program.stList.CurrentCode();
-    if (program.stList.FindRowByCode(code) < 0) {
-      return;
-    }
-    QMenu menu(view);
-    menu.addAction(ToQ("加入黑名单"), [&program, code] {
-      program.filters.AddToBlacklist(program.stList.FindRowByCode(code));
-    });
-    menu.addAction(ToQ("加入到自选"), [watchlist, code] { watchlist->AddFromStList(code); });
-    menu.exec(view->viewport()->mapToGlobal(at));
-  });
+  // The list's menu and the board buttons; the risk board's box.
+  ConnectListActions(window, program);
+  ConnectRiskBoardBox(window, program);
+  program.listActions.Connect().addToWatchlist = [watchlist](const std::string& code) {
+    watchlist->AddFromStList(code);
+  };
 }
 
 }  // namespace kestrova::ui

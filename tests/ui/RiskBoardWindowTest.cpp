@@ -1,0 +1,153 @@
+// Window 5 under the offscreen platform, opened from the main window's box
+// over a loopback data center: its title with the date, pages and radio
+// buttons, "加载中" until the rows arrive, the filled grid with hidden
+// columns, a radio click, a double-click that locates the stock in the ST
+// list, the menu's items, and closing it unchecks the box.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+
+#include "Program.h"
+#include "mainwindow/MainFormControls.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowActions.h"
+#include "riskboard/RiskBoardControls.h"
+#include "riskboard/RiskBoardHarness.h"
+#include "riskboard/ui/RiskBoardWindow.h"
+#include "shell/ui/FormBinder.h"
+
+namespace kestrova {
+namespace {
+
+using ui::ToQ;
+
+class QuietPinger final : public Pinger {
+ public:
+  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
+  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
+};
+
+TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
+  test::TestServices t;
+  // The first answer waits until the test has seen "加载中".
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  test::FakeHttpServer server;
+  t.endpoints.dataCenterBase = server.BaseUrl();
+  server.Answer("GET", "/securities/api/data/v1/get", [&](const test::RecordedRequest&) {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return release; });
+    nlohmann::json second = test::RecordedRiskRow();
+    second["SECURITY_NAME_ABBR"] = "*ST乙";
+    second["SECURITY_CODE"] = "000002";
+    return test::Reply(200, test::DataCenterAnswer(nlohmann::json::array({test::RecordedRiskRow(), second})));
+  });
+  QuietPinger pinger;
+  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  for (const char* code : {"000002", "600289"}) {
+    StRow row;
+    row.cells[kColSequence] = "1";
+    row.cells[kColCode] = code;
+    row.cells[kColName] = code == std::string("600289") ? "*ST信通" : "*ST乙";
+    program.stList.AppendRow(row);
+  }
+  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
+  ui::ConnectMainWindow(window, program);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  auto* box = window.findChild<QCheckBox*>(ToQ(mainform::kRiskBoardCheck));
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box, Qt::LeftButton);
+  auto* board = window.findChild<ui::RiskBoardWindow*>();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+  EXPECT_EQ(board->windowTitle(), ToQ("新规风险榜- 潜在风险扫雷，更新日期:2026-12-14"));
+
+  auto* tabs = board->findChild<QTabWidget*>(ToQ(riskform::kTabControl));
+  ASSERT_NE(tabs, nullptr);
+  QStringList pages;
+  for (int i = 0; i < tabs->count(); ++i) {
+    pages << tabs->tabText(i);
+  }
+  EXPECT_EQ(pages, (QStringList{ToQ("财务类"), ToQ("规范类"), ToQ("交易类"), ToQ("市值类"), ToQ("其他风险警示"),
+                                ToQ("即将退市整理")}));
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(board->findChildren<QRadioButton*>().size(), 14);
+  auto* conduct = board->findChild<QRadioButton*>(ToQ("单选框_信息披露"));
+  ASSERT_NE(conduct, nullptr);
+  EXPECT_TRUE(conduct->isChecked());
+  EXPECT_EQ(conduct->text(), ToQ("信息披露或操作运行风险"));
+  auto* rule = board->findChild<QLabel*>(ToQ(riskform::kRuleLabel));
+  ASSERT_NE(rule, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rule->text() == ToQ("最近6个月信息披露或者规范运作等方面存在重大缺陷"); }));
+  EXPECT_EQ(board->findChild<QLabel*>(ToQ(riskform::kHelpLabel))->text(), ToQ("风险榜说明"));
+
+  // Titles at once, "加载中" while the answer is on its way.
+  QTableWidget* grid = board->Grid();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->item(0, 0) && grid->item(0, 0)->text() == ToQ("加载中"); }));
+  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), ToQ("违规公告日期"));
+  EXPECT_EQ(grid->horizontalHeaderItem(5)->text(), ToQ("股票代码"));
+  EXPECT_TRUE(grid->isColumnHidden(4));
+  EXPECT_EQ(grid->columnWidth(2), 380);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->rowCount() == 2 && grid->item(1, 0) && grid->item(1, 0)->text() == ToQ("*ST乙"); }, 10000));
+  EXPECT_EQ(grid->item(0, 1)->text(), ToQ("2024-05-10 "));
+  EXPECT_EQ(grid->item(0, 5)->text(), ToQ("600289"));
+
+  // The menu of a row, in order.
+  std::unique_ptr<QMenu> menu(board->BuildGridMenu(0));
+  QStringList items;
+  for (QAction* action : menu->actions()) {
+    items << action->text();
+  }
+  EXPECT_EQ(items, (QStringList{ToQ("风险提示"), ToQ("个股数据"), ToQ("个股公告")}));
+  menu->actions()[1]->trigger();
+  EXPECT_EQ(t.platform.Opened().back(), "https://quote.eastmoney.com/SH600289.html");
+  menu.reset();  // before the board, its parent, goes
+
+  // A double-click on the second stock selects it in the ST list.
+  QRect cell = grid->visualItemRect(grid->item(1, 0));
+  // A double-click is a press, then the double-click itself.
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.ListView()->selectionModel()->isRowSelected(0, QModelIndex()); }));
+  EXPECT_FALSE(window.ListView()->selectionModel()->isRowSelected(1, QModelIndex()));
+  EXPECT_EQ(program.stList.CurrentCode(), "000002");
+
+  // Another kind by its radio button.
+  tabs->setCurrentIndex(4);
+  auto* dividend = board->findChild<QRadioButton*>(ToQ("单选框_分红不足风险"));
+  ASSERT_NE(dividend, nullptr);
+  QTest::mouseClick(dividend, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return grid->horizontalHeaderItem(1)->text() == ToQ("近3年分红") && grid->rowCount() == 2 && grid->item(0, 2) &&
+           grid->item(0, 2)->text() == ToQ("38%");
+  }, 10000));
+
+  // Closing the board unchecks the box.
+  board->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isChecked(); }));
+  EXPECT_FALSE(program.mainForm.Checked(mainform::kRiskBoardCheck));
+  EXPECT_EQ(window.findChild<ui::RiskBoardWindow*>(), nullptr);
+  ASSERT_TRUE(t.workers.WaitIdle(std::chrono::seconds(20)));
+}
+
+}  // namespace
+}  // namespace kestrova
