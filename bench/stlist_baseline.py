@@ -39,10 +39,10 @@ def shortest_decimal(value):
     if not math.isfinite(value) or value == 0:
         return "0"
     if 1e-6 <= abs(value) < 1e21:
-        text = format(decimal.Decimal(repr(value)), "f")
-        if "." in text:
-            text = text.rstrip("0").rstrip(".")
-        return text
+        text = repr(value)
+        if "e" in text:  # repr's exponent form, written out
+            text = format(decimal.Decimal(text), "f")
+        return text.removesuffix(".0")
     mantissa, exponent = repr(value).split("e")
     return mantissa.removesuffix(".0") + "e" + str(int(exponent))
 
@@ -60,10 +60,10 @@ def two_decimal_text(text):
 
 
 def value_text(value):
+    if type(value) is str:  # most members: the common case first
+        return value
     if value is None:
         return ""
-    if isinstance(value, str):
-        return value
     if isinstance(value, bool):
         return "true" if value else "false"
     if isinstance(value, int):
@@ -88,7 +88,8 @@ def fill_rows(answer):
     for element in data[: listed_count(document.get("totle"), len(data))]:
         if not isinstance(element, dict):
             continue
-        text = lambda key: value_text(element.get(key))
+        get = element.get
+        text = lambda key: value_text(get(key))
         code, name = text("stockid"), text("name")
         if DROP_GROWTH_BOARD and code.startswith("30"):
             continue

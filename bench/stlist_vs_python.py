@@ -28,7 +28,7 @@ def cpp_medians(bench):
     medians = {}
     for entry in json.loads(output)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            stocks = int(entry["run_name"].rsplit("/", 1)[1])
+            stocks = int(entry["run_name"].split("/")[1])
             scale = {"ms": 1, "us": 1e-3, "ns": 1e-6}[entry["time_unit"]]
             medians[stocks] = entry["real_time"] * scale
     return medians

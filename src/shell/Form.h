@@ -77,9 +77,16 @@ class Form {
   const Control* Find(std::string_view name) const;
   void Notify(const std::vector<std::string>& names) const { observers_.NotifyAll(names); }
 
+  // Looks names up as they come, without a std::string of each: workers
+  // read boxes once per stock.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   mutable std::mutex mutex_;
   std::vector<Control> controls_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
 
   ObserverList<std::string> observers_;
 };
