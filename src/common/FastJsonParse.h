@@ -2,8 +2,9 @@
 // A second, faster way from text to a JSON value: simdjson reads the text and
 // the value is built as nlohmann-json's own parser would build it (the same
 // types, members in the same order, a repeated member keeping its first place
-// and its last value). nlohmann-json's parser stays the judge of what is
-// JSON: this one only answers for texts it is sure of.
+// and its last value; only "-0" becomes an unsigned 0 where nlohmann-json
+// makes a signed one, and both read as 0). nlohmann-json's parser stays the
+// judge of what is JSON: this one only answers for texts it is sure of.
 #include <nlohmann/json.hpp>
 
 #include <optional>
