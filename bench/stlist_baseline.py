@@ -23,7 +23,6 @@ import time
 BLACKLIST = "ST样本10、*ST测试21、ST样本300"
 DROP_GROWTH_BOARD = True
 
-COLUMN_COUNT = 27
 LEADING_NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?")
 
 
@@ -53,12 +52,6 @@ def round_to_two(value):
     return math.copysign(math.floor(abs(nudged) + 0.5), nudged) / 100
 
 
-def two_decimal_text(text):
-    value = leading_number(text)
-    rounded = round_to_two(value)
-    return shortest_decimal(rounded if math.isfinite(rounded) else value)
-
-
 def value_text(value):
     if type(value) is str:  # most members: the common case first
         return value
@@ -79,6 +72,26 @@ def listed_count(totle, sent):
     return 0 if not total >= 1 else min(sent, int(total))
 
 
+def number(value):
+    """A member read as a number: numbers as they are, texts by their
+    leading number."""
+    kind = type(value)
+    if kind is float or kind is int:
+        return float(value)
+    return leading_number(value_text(value))
+
+
+def two_decimals(value):
+    rounded = round_to_two(value)
+    return shortest_decimal(rounded if math.isfinite(rounded) else value)
+
+
+# The text members in the order of their cells below.
+TEXT_KEYS = ("stockid", "name", "reforming", "Market_Cap", "co_name", "st_time", "st_jian", "brief",
+             "Industry", "Actual", "Fin_report", "dar", "five_inc", "five_liuru", "an_info",
+             "event_driven", "HOLD_FOCUS", "opinion", "punish", "freeholders")
+
+
 def fill_rows(answer):
     document = json.loads(answer)
     data = document.get("data") if isinstance(document, dict) else None
@@ -89,46 +102,32 @@ def fill_rows(answer):
         if not isinstance(element, dict):
             continue
         get = element.get
-        text = lambda key: value_text(get(key))
-        code, name = text("stockid"), text("name")
+        (code, name, reforming, market_cap, co_name, st_time, st_jian, brief, industry, actual,
+         fin_report, dar, five_inc, five_liuru, an_info, event_driven, hold_focus, opinion, punish,
+         freeholders) = [v if type(v) is str else value_text(v) for v in map(get, TEXT_KEYS)]
         if DROP_GROWTH_BOARD and code.startswith("30"):
             continue
         if name and name in BLACKLIST:
             continue
-        rank = leading_number(text("rank"))
-        cells = [""] * COLUMN_COUNT
-        cells[1] = code
-        cells[2] = name
-        cells[3] = two_decimal_text(text("price"))
-        cells[4] = two_decimal_text(text("increase") + "%")
-        cells[5] = text("reforming")
-        cells[6] = text("Market_Cap")
-        cells[7] = text("co_name")
-        cells[8] = shortest_decimal(leading_number(text("net_asset")))
-        cells[9] = text("st_time")
-        cells[10] = text("st_jian").replace("、", "＋")
-        cells[11] = str(int(rank)) if -(2**31) <= rank < 2**31 else "0"
-        cells[13] = text("brief")
-        cells[14] = text("Industry")
-        cells[15] = text("Actual") or "无"
-        cells[16] = text("Fin_report")
-        cells[17] = text("dar")
-        cells[18] = shortest_decimal(leading_number(text("net_profit")))
-        cells[19] = text("five_inc")
-        cells[20] = text("five_liuru")
-        cells[21] = text("an_info")
-        cells[22] = text("event_driven")
-        cells[23] = text("HOLD_FOCUS")
-        cells[24] = text("opinion")
-        cells[25] = text("punish")
-        cells[26] = text("freeholders")
-        rows.append(cells)
+        increase = get("increase")
+        # The change cell reads the member's text with "%" after it; a number
+        # or a numeric text reads as that number.
+        change = number(increase) if type(increase) is not str else leading_number(increase + "%")
+        rank = number(get("rank"))
+        rows.append([
+            "", code, name, two_decimals(number(get("price"))), two_decimals(change), reforming,
+            market_cap, co_name, shortest_decimal(number(get("net_asset"))), st_time,
+            st_jian.replace("、", "＋"),
+            str(int(rank)) if -(2**31) <= rank < 2**31 else "0", "", brief, industry, actual or "无",
+            fin_report, dar, shortest_decimal(number(get("net_profit"))), five_inc, five_liuru,
+            an_info, event_driven, hold_focus, opinion, punish, freeholders,
+        ])
     # Text order is GBK byte order; descending is the exact reverse of the
     # stable ascending order.
     rows.sort(key=lambda row: row[9].encode("gbk", "replace"))
     rows.reverse()
-    for number, row in enumerate(rows, 1):
-        row[0] = str(number)
+    for position, row in enumerate(rows, 1):
+        row[0] = str(position)
     return rows
 
 
