@@ -1,9 +1,17 @@
 // The ST list's heavy steps at 300 stocks (a real day) and 5,000 (far beyond):
 // parse, filter, fill and default sort of a full list answer, and one header
 // sort. Run: build/release/bench/bench_stlist
+// bench/stlist_vs_python.py runs the fill side by side with a plain Python
+// one; for it, --write_answer=FILE --stocks=N writes the answer of N stocks
+// to FILE and the rows built from it to FILE.rows.tsv, and runs nothing else.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 #include "mainwindow/MainFormControls.h"
 #include "lines/ServerLines.h"
@@ -45,9 +53,15 @@ std::string FullListAnswer(int stocks) {
   return nlohmann::json{{"totle", stocks}, {"data", data}}.dump(-1, ' ', true);
 }
 
+// The filters the fill applies in every run (and the Python baseline too).
+constexpr const char* kBlacklist = "ST样本10、*ST测试21、ST样本300";
+
 struct Harness : test::TestServices {
   Harness() : lines(form, endpoints, clock), sorting(services, form, list), fetch(services, form, list, lines, sorting) {
     mainform::AddMainFormControls(form);
+    form.SetChecked(mainform::kFilterGrowthBoardCheck, true);
+    form.SetChecked(mainform::kFilterBlacklistCheck, true);
+    form.SetText(mainform::kBlacklistEdit, kBlacklist);
   }
   Form form;
   StList list;
@@ -59,7 +73,6 @@ struct Harness : test::TestServices {
 void BM_ParseFilterFillDefaultSort(benchmark::State& state) {
   const std::string answer = FullListAnswer(static_cast<int>(state.range(0)));
   Harness h;
-  h.form.SetChecked(mainform::kFilterGrowthBoardCheck, true);  // a filter that reads every record
   for (auto _ : state) {
     h.list.Clear();
     h.fetch.FillFromAnswer(answer);
@@ -79,6 +92,53 @@ void BM_HeaderSort(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaderSort)->Arg(5000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The rows as bench/stlist_baseline.py --rows writes them.
+std::string RowsText(const StList& list) {
+  std::string text;
+  for (const StRow& row : list.Snapshot()) {
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      text += c == 0 ? "" : "\t";
+      text += row.cells[c];
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+int WriteAnswerAndRows(const std::string& path, int stocks) {
+  const std::string answer = FullListAnswer(stocks);
+  Harness h;
+  h.fetch.FillFromAnswer(answer);
+  std::ofstream(path, std::ios::binary) << answer;
+  std::ofstream(path + ".rows.tsv", std::ios::binary) << RowsText(h.list);
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::string answerPath;
+  int stocks = 300;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--write_answer=")) {
+      answerPath = arg.substr(std::strlen("--write_answer="));
+    } else if (arg.starts_with("--stocks=")) {
+      stocks = std::stoi(std::string(arg.substr(std::strlen("--stocks="))));
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (!answerPath.empty()) {
+    return WriteAnswerAndRows(answerPath, stocks);
+  }
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

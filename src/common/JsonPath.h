@@ -4,6 +4,7 @@
 // the text forms callers rely on are ours.
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ const nlohmann::ordered_json* ResolveJsonPath(const nlohmann::ordered_json& root
 // parser refuses them) read as empty; arrays and objects as compact JSON.
 std::string JsonValueText(const nlohmann::ordered_json* value);
 
+// JsonNode's Text and AsNumber of one value, for readers that walk the
+// members of an object themselves (see JsonNode::Text).
+std::string NodeText(const nlohmann::ordered_json& value);
+double NodeNumber(const nlohmann::ordered_json& value);
+
 class JsonPathDoc {
  public:
   // Replaces the document; false (and an empty document) when the text is not
@@ -57,11 +63,36 @@ class JsonPathDoc {
 long long ListedCount(std::string_view totleText, std::size_t elementsSent);
 long long ListedCount(const JsonPathDoc& doc);
 
+// A look at a node's value that copies nothing: like an optional, but the
+// value stays where its document keeps it.
+class JsonValueView {
+ public:
+  JsonValueView() = default;
+  explicit JsonValueView(const nlohmann::ordered_json* value) : value_(value) {}
+
+  bool has_value() const { return value_ != nullptr; }
+  explicit operator bool() const { return value_ != nullptr; }
+  const nlohmann::ordered_json& operator*() const { return *value_; }
+  const nlohmann::ordered_json* operator->() const { return value_; }
+
+  friend bool operator==(JsonValueView a, JsonValueView b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+
+ private:
+  const nlohmann::ordered_json* value_ = nullptr;
+};
+
 // A JSON value used by handle: empty, parsed, or taken from another node.
+// A node taken by Member, Element or AtPath is a view into the document it
+// came from and keeps that document alive: taking one costs a lookup, never a
+// copy of the subtree, so a record of thirty members reads in thirty lookups
+// however large the answer is. Copies of a node share their value too; a
+// setter copies the value first when anyone else still sees it.
 class JsonNode {
  public:
   JsonNode() = default;
-  explicit JsonNode(nlohmann::ordered_json value) : value_(std::move(value)) {}
+  explicit JsonNode(nlohmann::ordered_json value);
 
   bool Parse(std::string_view text);
   JsonNode Member(std::string_view key) const;
@@ -90,11 +121,18 @@ class JsonNode {
   void Remove(std::string_view key);
   void Clear() { value_.reset(); }
 
-  const std::optional<nlohmann::ordered_json>& Value() const { return value_; }
+  JsonValueView Value() const { return JsonValueView(value_.get()); }
 
  private:
+  // A node looking at `value` inside the document `owner` keeps alive.
+  JsonNode(const std::shared_ptr<nlohmann::ordered_json>& owner, const nlohmann::ordered_json* value);
+  // The value, for a change: copied first unless this node is its only user.
+  nlohmann::ordered_json& Writable();
   nlohmann::ordered_json& EnsureObject();
-  std::optional<nlohmann::ordered_json> value_;
+
+  // Shares ownership of the whole document and points at this node's value
+  // inside it (the aliasing form of shared_ptr); null for an empty node.
+  std::shared_ptr<nlohmann::ordered_json> value_;
 };
 
 }  // namespace kestrova

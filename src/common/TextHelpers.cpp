@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace kestrova {
 namespace {
@@ -123,7 +122,8 @@ std::string ShortestDecimal(double value) {
 }
 
 double LeadingNumber(std::string_view text) {
-  std::string trimmed = TrimCopy(text);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::string_view trimmed = first == std::string_view::npos ? std::string_view() : text.substr(first);
   std::size_t i = 0;
   if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-')) {
     ++i;
@@ -150,8 +150,12 @@ double LeadingNumber(std::string_view text) {
   if (!digits) {
     return 0;
   }
-  double value = std::strtod(trimmed.substr(0, i).c_str(), nullptr);
-  return std::isfinite(value) ? value : 0;
+  // from_chars reads the same digits as strtod, whatever the process locale
+  // says a decimal point is, and takes no "+" of its own.
+  const std::size_t start = trimmed[0] == '+' ? 1 : 0;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(trimmed.data() + start, trimmed.data() + i, value);
+  return ec == std::errc() && std::isfinite(value) ? value : 0;
 }
 
 double RoundTo(double value, int decimals) {

@@ -9,12 +9,12 @@ void Form::Add(Control design) {
 }
 
 Control* Form::Find(std::string_view name) {
-  auto it = index_.find(std::string(name));
+  auto it = index_.find(name);
   return it == index_.end() ? nullptr : &controls_[it->second];
 }
 
 const Control* Form::Find(std::string_view name) const {
-  auto it = index_.find(std::string(name));
+  auto it = index_.find(name);
   return it == index_.end() ? nullptr : &controls_[it->second];
 }
 

@@ -3,6 +3,7 @@
 // workers read ("the controls are the settings"). Thread-safe: every operation
 // takes the form's lock; observers hear the changed control's name after the
 // lock is released. Views bind widgets to entries by objectName.
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,18 @@ class Form {
 
   std::string Text(std::string_view name) const;
   bool Checked(std::string_view name) const;
+  // The check marks of several boxes, in order, read under one lock: a
+  // worker that reads a group of boxes for every stock takes it once.
+  template <std::size_t N>
+  std::array<bool, N> Checked(const std::array<std::string_view, N>& names) const {
+    std::array<bool, N> checked{};
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < N; ++i) {
+      const Control* c = Find(names[i]);
+      checked[i] = c != nullptr && c->checked;
+    }
+    return checked;
+  }
   bool Enabled(std::string_view name) const;
   std::string Caption(std::string_view name) const;
 
@@ -77,9 +90,16 @@ class Form {
   const Control* Find(std::string_view name) const;
   void Notify(const std::vector<std::string>& names) const { observers_.NotifyAll(names); }
 
+  // Looks names up as they come, without a std::string of each: workers
+  // read boxes once per stock.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   mutable std::mutex mutex_;
   std::vector<Control> controls_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
 
   ObserverList<std::string> observers_;
 };

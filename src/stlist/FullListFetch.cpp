@@ -1,6 +1,7 @@
 #include "stlist/FullListFetch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "mainwindow/MainFormControls.h"
 #include "shell/Platform.h"
@@ -66,7 +67,7 @@ void FullListFetch::FillFromAnswer(const std::string& body) {
     if (!RowFilter(record, FilterSettings::Read(form_), year)) {
       continue;
     }
-    StRow row = RowFromRecord(record);
+    StRow row = RowFromRecord(std::move(record));
     row.cells[kColSequence] = std::to_string(list_.RowCount() + 1);
     list_.AppendRow(std::move(row));
   }

@@ -1,5 +1,8 @@
 #include "stlist/RowFilter.h"
 
+#include <array>
+#include <string_view>
+
 #include "mainwindow/MainFormControls.h"
 #include "common/TextHelpers.h"
 
@@ -35,18 +38,22 @@ bool OnlyShowPasses(const StRecord& r, const FilterSettings& f) {
 
 FilterSettings FilterSettings::Read(const Form& form) {
   using namespace mainform;
+  const auto boxes = form.Checked(std::array<std::string_view, 11>{
+      kFilterStCheck, kFilterStarStCheck, kFilterNewStCheck, kFilterOldStCheck, kFilterBlacklistCheck,
+      kFilterStarMarketCheck, kFilterGrowthBoardCheck, kOnlyClosedCasesCheck, kOnlyRestructuringCheck,
+      kOnlyFinancialCheck, kOnlyQualifiedOpinionCheck});
   FilterSettings f;
-  f.plainSt = form.Checked(kFilterStCheck);
-  f.starSt = form.Checked(kFilterStarStCheck);
-  f.newSt = form.Checked(kFilterNewStCheck);
-  f.oldSt = form.Checked(kFilterOldStCheck);
-  f.blacklist = form.Checked(kFilterBlacklistCheck);
-  f.starMarket = form.Checked(kFilterStarMarketCheck);
-  f.growthBoard = form.Checked(kFilterGrowthBoardCheck);
-  f.onlyClosedCases = form.Checked(kOnlyClosedCasesCheck);
-  f.onlyRestructuring = form.Checked(kOnlyRestructuringCheck);
-  f.onlyFinancial = form.Checked(kOnlyFinancialCheck);
-  f.onlyQualifiedOpinion = form.Checked(kOnlyQualifiedOpinionCheck);
+  f.plainSt = boxes[0];
+  f.starSt = boxes[1];
+  f.newSt = boxes[2];
+  f.oldSt = boxes[3];
+  f.blacklist = boxes[4];
+  f.starMarket = boxes[5];
+  f.growthBoard = boxes[6];
+  f.onlyClosedCases = boxes[7];
+  f.onlyRestructuring = boxes[8];
+  f.onlyFinancial = boxes[9];
+  f.onlyQualifiedOpinion = boxes[10];
   f.blacklistText = form.Text(kBlacklistEdit);
   return f;
 }

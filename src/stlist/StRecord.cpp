@@ -1,6 +1,9 @@
 #include "stlist/StRecord.h"
 
+#include <array>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "common/NumberRange.h"
 #include "common/TextHelpers.h"
@@ -18,69 +21,103 @@ std::string ReasonsText(std::string_view reasons) {
   return ReplaceAll(std::string(reasons), "、", "＋");
 }
 
+namespace {
+
+// The list element's text members and the fields they fill.
+struct TextMember {
+  std::string_view key;
+  std::string StRecord::*field;
+};
+
+constexpr std::array<TextMember, 22> kTextMembers{{
+    {"stockid", &StRecord::code},
+    {"name", &StRecord::name},
+    {"price", &StRecord::price},
+    {"increase", &StRecord::change},
+    {"st_time", &StRecord::stTime},
+    {"co_name", &StRecord::companyName},
+    {"an_info", &StRecord::stProgress},
+    {"dar", &StRecord::debtRatio},
+    {"Market_Cap", &StRecord::marketValue},
+    {"Fin_report", &StRecord::latestReport},
+    {"brief", &StRecord::resultsSummary},
+    {"Industry", &StRecord::industry},
+    {"Actual", &StRecord::actualController},
+    {"reforming", &StRecord::restructuringProgress},
+    {"st_jian", &StRecord::stReasons},
+    {"event_driven", &StRecord::eventAnnouncement},
+    {"HOLD_FOCUS", &StRecord::holderCount},
+    {"opinion", &StRecord::auditOpinion},
+    {"punish", &StRecord::penalties},
+    {"freeholders", &StRecord::topHolders},
+    {"five_inc", &StRecord::fiveDayChange},
+    {"five_liuru", &StRecord::fiveDayInflow},
+}};
+
+void ReadMember(StRecord& r, std::string_view key, const nlohmann::ordered_json& value) {
+  for (const TextMember& member : kTextMembers) {
+    if (member.key == key) {
+      r.*member.field = NodeText(value);
+      return;
+    }
+  }
+  if (key == "net_asset") {
+    r.netAssets = NodeNumber(value);
+  } else if (key == "net_profit") {
+    r.netProfit = NodeNumber(value);
+  } else if (key == "rank") {
+    // A rank that does not fit is no rank (0, "not known yet"), never a wrapped one.
+    r.popularityRank = FitInteger<int>(NodeNumber(value)).value_or(0);
+  }
+}
+
+}  // namespace
+
 StRecord StRecordFromJson(const JsonNode& element) {
-  auto text = [&](const char* key) { return element.Member(key).Text(); };
+  // One walk over the element's members (it is a view into the answer, so
+  // nothing is copied but the texts kept).
   StRecord r;
-  r.code = text("stockid");
-  r.name = text("name");
-  r.price = text("price");
-  r.change = text("increase") + "%";
-  r.stTime = text("st_time");
-  r.companyName = text("co_name");
-  r.stProgress = text("an_info");
-  r.debtRatio = text("dar");
-  r.marketValue = text("Market_Cap");
-  r.latestReport = text("Fin_report");
-  r.resultsSummary = text("brief");
-  r.industry = text("Industry");
-  r.actualController = text("Actual");
+  if (element.Value() && element.Value()->is_object()) {
+    for (const auto& [key, value] : element.Value()->get_ref<const nlohmann::ordered_json::object_t&>()) {
+      ReadMember(r, key, value);
+    }
+  }
+  r.change += "%";
   if (r.actualController.empty()) {
     r.actualController = "无";
   }
-  r.netAssets = element.Member("net_asset").AsNumber();
-  r.netProfit = element.Member("net_profit").AsNumber();
-  r.restructuringProgress = text("reforming");
-  r.stReasons = ReasonsText(text("st_jian"));
-  r.eventAnnouncement = text("event_driven");
-  // A rank that does not fit is no rank (0, "not known yet"), never a wrapped one.
-  r.popularityRank = FitInteger<int>(element.Member("rank").AsNumber()).value_or(0);
-  r.holderCount = text("HOLD_FOCUS");
-  r.auditOpinion = text("opinion");
-  r.penalties = text("punish");
-  r.topHolders = text("freeholders");
-  r.fiveDayChange = text("five_inc");
-  r.fiveDayInflow = text("five_liuru");
+  r.stReasons = ReasonsText(r.stReasons);
   return r;
 }
 
-StRow RowFromRecord(const StRecord& r) {
+StRow RowFromRecord(StRecord r) {
   StRow row;
   auto& c = row.cells;
-  c[kColCode] = r.code;
-  c[kColName] = r.name;
+  c[kColCode] = std::move(r.code);
+  c[kColName] = std::move(r.name);
   c[kColPrice] = TwoDecimalText(r.price);
   c[kColChange] = TwoDecimalText(r.change);
-  c[kColRestructuring] = r.restructuringProgress;
-  c[kColMarketValue] = r.marketValue;
-  c[kColCompanyName] = r.companyName;
+  c[kColRestructuring] = std::move(r.restructuringProgress);
+  c[kColMarketValue] = std::move(r.marketValue);
+  c[kColCompanyName] = std::move(r.companyName);
   c[kColNetAssets] = ShortestDecimal(r.netAssets);
-  c[kColStTime] = r.stTime;
-  c[kColStReasons] = r.stReasons;
+  c[kColStTime] = std::move(r.stTime);
+  c[kColStReasons] = std::move(r.stReasons);
   c[kColPopularity] = std::to_string(r.popularityRank);
-  c[kColResults] = r.resultsSummary;
-  c[kColIndustry] = r.industry;
-  c[kColController] = r.actualController;
-  c[kColLatestReport] = r.latestReport;
-  c[kColDebtRatio] = r.debtRatio;
+  c[kColResults] = std::move(r.resultsSummary);
+  c[kColIndustry] = std::move(r.industry);
+  c[kColController] = std::move(r.actualController);
+  c[kColLatestReport] = std::move(r.latestReport);
+  c[kColDebtRatio] = std::move(r.debtRatio);
   c[kColNetProfit] = ShortestDecimal(r.netProfit);
-  c[kColFiveDayChange] = r.fiveDayChange;
-  c[kColFiveDayInflow] = r.fiveDayInflow;
-  c[kColStProgress] = r.stProgress;
-  c[kColEventDriven] = r.eventAnnouncement;
-  c[kColHolderCount] = r.holderCount;
-  c[kColAuditOpinion] = r.auditOpinion;
-  c[kColPenalties] = r.penalties;
-  c[kColTopHolders] = r.topHolders;
+  c[kColFiveDayChange] = std::move(r.fiveDayChange);
+  c[kColFiveDayInflow] = std::move(r.fiveDayInflow);
+  c[kColStProgress] = std::move(r.stProgress);
+  c[kColEventDriven] = std::move(r.eventAnnouncement);
+  c[kColHolderCount] = std::move(r.holderCount);
+  c[kColAuditOpinion] = std::move(r.auditOpinion);
+  c[kColPenalties] = std::move(r.penalties);
+  c[kColTopHolders] = std::move(r.topHolders);
   return row;
 }
 

@@ -38,8 +38,9 @@ struct StRecord {
 // Reads one element of the full list's "data" (absent members read empty/0).
 StRecord StRecordFromJson(const JsonNode& element);
 
-// The row a record becomes; column 0 is left for renumbering.
-StRow RowFromRecord(const StRecord& record);
+// The row a record becomes; column 0 is left for renumbering. Pass the record
+// by std::move when it is no longer needed: its texts move into the cells.
+StRow RowFromRecord(StRecord record);
 
 // A price or change cell: the number rounded to 2 decimals, shortest text.
 std::string TwoDecimalText(std::string_view numberText);
