@@ -1,12 +1,15 @@
 // Kestrova: starts the shell, the models and the main window, and shuts them
 // down in order.
 #include <QApplication>
+#include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "shell/CommandLine.h"
 #include "Program.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/ui/FormBinder.h"
 #include "shell/RunDirectory.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"
@@ -84,6 +87,14 @@ int main(int argc, char* argv[]) {
     window.show();
     if (options.openRiskBoard) {
       ui::OpenRiskBoard(window);
+    }
+    if (options.openWatchlist) {
+      // As the user would: the main window's button opens window 6, then
+      // monitoring starts.
+      if (auto* button = window.findChild<QPushButton*>(ui::ToQ(mainform::kWatchlistButton))) {
+        button->click();
+        program.watchlist.polling.StartMonitoring();
+      }
     }
     exitCode = QApplication::exec();
 

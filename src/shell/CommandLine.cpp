@@ -58,6 +58,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     } else if (argument == "--risk-board") {
       line.openRiskBoard = true;
+    } else if (argument == "--watchlist") {
+      line.openWatchlist = true;
     } else if (argument.starts_with("-platform") || argument.starts_with("-style") || argument.starts_with("-qwindow")) {
       // Qt's own options; Qt reads them.
       if (argument.find('=') == std::string::npos && i + 1 < arguments.size()) {
@@ -74,7 +76,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string CommandLineHelp() {
-  return "Usage: kestrova [--run-dir DIR] [--clock \"yyyy-MM-dd hh:mm:ss\"] [--risk-board]\n"
+  return "Usage: kestrova [--run-dir DIR] [--clock \"yyyy-MM-dd hh:mm:ss\"] [--risk-board] [--watchlist]\n"
          "\n"
          "  --run-dir DIR   keep config.ini, data/, Data/, log/ and endpoints.ini in DIR\n"
          "                  (default: the program's folder when writable, else\n"
@@ -82,6 +84,8 @@ std::string CommandLineHelp() {
          "  --clock TIME    start the market clock (Beijing time) at TIME and let it run\n"
          "                  on from there, to try the trading-day schedule at any hour\n"
          "  --risk-board    open the risk board with the main window\n"
+         "  --watchlist     open the watchlist window with the main window and start\n"
+         "                  monitoring its prices\n"
          "  --help          show this text\n";
 }
 

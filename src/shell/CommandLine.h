@@ -14,6 +14,7 @@ struct CommandLine {
   std::optional<MarketTime> clockStart;
   bool help = false;
   bool openRiskBoard = false;  // --risk-board: window 5 opens with the main window
+  bool openWatchlist = false;  // --watchlist: window 6 opens with the main window, monitoring
   std::string error;  // set when an option is wrong
 };
 

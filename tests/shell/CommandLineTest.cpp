@@ -56,6 +56,8 @@ TEST(CommandLineTest, RiskBoardOption) {
   EXPECT_TRUE(ParseCommandLine({"--risk-board"}).error.empty());
   EXPECT_FALSE(ParseCommandLine({}).openRiskBoard);
   EXPECT_FALSE(ParseCommandLine({"--risk-boards"}).error.empty());
+  EXPECT_TRUE(ParseCommandLine({"--watchlist", "--risk-board"}).openWatchlist);
+  EXPECT_FALSE(ParseCommandLine({}).openWatchlist);
 }
 
 }  // namespace
