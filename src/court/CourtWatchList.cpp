@@ -15,15 +15,6 @@ namespace {
 
 constexpr std::string_view kFullWidthComma = "，";
 
-int IndexOfCompany(const std::vector<StRow>& rows, std::string_view company) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (FindText(rows[i].cells[kColCompanyName], company, 1, true) > 0) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::vector<std::string> ReadCourtFile(const std::filesystem::path& file) {
@@ -102,14 +93,13 @@ void CourtWatchList::SetCurrent(int index) {
   form_.SetSelected(kCourtList, index);
 }
 
-int CourtWatchList::FindRowByCompany(std::string_view company) const {
-  return IndexOfCompany(list_.Snapshot(), company);
-}
-
 std::optional<StRow> CourtWatchList::FindStockByCompany(std::string_view company) const {
-  std::vector<StRow> rows = list_.Snapshot();
-  int index = IndexOfCompany(rows, company);
-  return index < 0 ? std::nullopt : std::optional<StRow>(std::move(rows[static_cast<std::size_t>(index)]));
+  for (StRow& row : list_.Snapshot()) {
+    if (FindText(row.cells[kColCompanyName], company, 1, true) > 0) {
+      return std::move(row);
+    }
+  }
+  return std::nullopt;
 }
 
 void CourtWatchList::ShowStock(const std::string& code) {

@@ -42,9 +42,8 @@ class CourtWatchList {
   void LoadCourtFile();
   void SaveCourtFile();
   // The first ST list row whose full company name contains `company`,
-  // ignoring case, or -1; and that row itself, taken in the same look, so a
-  // sort in between cannot hand over another stock.
-  int FindRowByCompany(std::string_view company) const;
+  // ignoring case. The row itself, not its index: a sort in between could
+  // hand an index to another stock.
   std::optional<StRow> FindStockByCompany(std::string_view company) const;
 
   // "添加/修改", "批量加入", "全部清空" and the ST list's "加入到重整监控".

@@ -25,12 +25,12 @@ bool ParseNumber(std::string_view text, double& number) {
   return error == std::errc() && stop == end && std::isfinite(number);
 }
 
-std::string CellText(const RiskCellSpec& spec, const std::string& value) {
-  switch (spec.form) {
+std::string CellText(const RiskCellSpec& cell, const std::string& value) {
+  switch (cell.form) {
     case CellForm::Text:
       return value;
     case CellForm::Number:
-      return RiskNumberText(value, spec.divisor, spec.decimals, spec.unit);
+      return RiskNumberText(value, cell.divisor, cell.decimals, cell.unit);
     case CellForm::Date:
       return RiskDateText(value);
     case CellForm::None:
@@ -69,8 +69,8 @@ std::vector<RiskRow> RiskRows(int kind, const JsonPathDoc& answer) {
     RiskRow row;
     row[0] = read("SECURITY_NAME_ABBR");
     for (std::size_t c = 0; c < k.cells.size(); ++c) {
-      const RiskCellSpec& spec = k.cells[c];
-      row[c + 1] = spec.form == CellForm::None ? std::string() : CellText(spec, read(spec.field));
+      const RiskCellSpec& cell = k.cells[c];
+      row[c + 1] = cell.form == CellForm::None ? std::string() : CellText(cell, read(cell.field));
     }
     row[5] = read("SECURITY_CODE");
     rows.push_back(std::move(row));
