@@ -1,8 +1,10 @@
 #include "common/FastJsonParse.h"
 
-#include <simdjson.h>
-
+#include <cmath>
 #include <string>
+
+#include "common/JsonPath.h"
+#include "common/TextHelpers.h"
 
 namespace kestrova {
 
@@ -58,20 +60,69 @@ json Build(simdjson::dom::element element) {
 }  // namespace
 
 std::optional<json> FastParseJson(std::string_view text, std::size_t maxDepth) {
+  FastJsonDocument document;
+  if (!document.Parse(text, maxDepth)) {
+    return std::nullopt;
+  }
+  return Build(document.Root());
+}
+
+bool FastJsonDocument::Parse(std::string_view text, std::size_t maxDepth) {
+  root_ = {};
   // nlohmann-json passes over a byte order mark at the start; so does this.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(kByteOrderMark)) {
     text.remove_prefix(kByteOrderMark.size());
   }
-  simdjson::dom::parser parser;
-  if (parser.allocate(text.size(), maxDepth) != simdjson::SUCCESS) {
-    return std::nullopt;
+  if (parser_.allocate(text.size(), maxDepth) != simdjson::SUCCESS) {
+    return false;
   }
   simdjson::dom::element root;
-  if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
-    return std::nullopt;
+  if (parser_.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
+    return false;
   }
-  return Build(root);
+  root_ = root;
+  return true;
+}
+
+std::string ElementText(simdjson::dom::element element) {
+  using Type = simdjson::dom::element_type;
+  switch (element.type()) {
+    case Type::STRING:
+      return std::string(element.get_string().value_unsafe());
+    case Type::INT64:
+      return std::to_string(element.get_int64().value_unsafe());
+    case Type::UINT64:
+      return std::to_string(element.get_uint64().value_unsafe());
+    case Type::DOUBLE:
+      return ShortestDecimal(element.get_double().value_unsafe());  // the parser keeps only finite numbers
+    case Type::BOOL:
+      return element.get_bool().value_unsafe() ? "true" : "false";
+    case Type::NULL_VALUE:
+      return {};
+    case Type::ARRAY:
+    case Type::OBJECT:
+      break;
+  }
+  // Containers are rare in the answers read this way: their text is the
+  // tree's, so it cannot differ.
+  return NodeText(Build(element));
+}
+
+double ElementNumber(simdjson::dom::element element) {
+  using Type = simdjson::dom::element_type;
+  switch (element.type()) {
+    case Type::DOUBLE: {
+      const double number = element.get_double().value_unsafe();
+      return number != 0 ? number : 0;  // no negative zero, as NodeNumber
+    }
+    case Type::INT64:
+      return static_cast<double>(element.get_int64().value_unsafe());
+    case Type::UINT64:
+      return static_cast<double>(element.get_uint64().value_unsafe());
+    default:
+      return LeadingNumber(ElementText(element));
+  }
 }
 
 }  // namespace kestrova

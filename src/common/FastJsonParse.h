@@ -6,8 +6,10 @@
 // makes a signed one, and both read as 0). nlohmann-json's parser stays the
 // judge of what is JSON: this one only answers for texts it is sure of.
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrova {
@@ -16,5 +18,25 @@ namespace kestrova {
 // JSON, nested deeper than `maxDepth`, or holding a number beyond 64-bit
 // integers that nlohmann-json would read as a double.
 std::optional<nlohmann::ordered_json> FastParseJson(std::string_view text, std::size_t maxDepth);
+
+// A document read in place: the hot answers (thousands of records every few
+// seconds) are read straight off simdjson's tape, with no tree built and
+// freed again. Refuses exactly the texts FastParseJson refuses; the caller
+// then reads them the usual way.
+class FastJsonDocument {
+ public:
+  bool Parse(std::string_view text, std::size_t maxDepth);
+  // Valid after a successful Parse, until the next one.
+  simdjson::dom::element Root() const { return root_; }
+
+ private:
+  simdjson::dom::parser parser_;
+  simdjson::dom::element root_;
+};
+
+// The text and number JsonNode gives for the same value (NodeText and
+// NodeNumber), read off an element of a FastJsonDocument.
+std::string ElementText(simdjson::dom::element element);
+double ElementNumber(simdjson::dom::element element);
 
 }  // namespace kestrova

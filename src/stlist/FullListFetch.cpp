@@ -11,6 +11,7 @@
 #include "common/JsonPath.h"
 #include "common/RunGuards.h"
 #include "common/TextHelpers.h"
+#include "stlist/FullListAnswer.h"
 #include "stlist/RowFilter.h"
 
 namespace kestrova {
@@ -50,32 +51,30 @@ void FullListFetch::Run() {
 }
 
 void FullListFetch::FillFromAnswer(const std::string& body) {
-  JsonNode document;
-  document.Parse(body);
-  const JsonNode data = document.Member("data");
   // A count beyond the elements sent would add rows of nothing; only stocks
-  // that are really there get rows. A "data" that is no array sends none.
-  const bool isArray = data.Value() && data.Value()->is_array();
-  const long long count = ListedCount(document.Member("totle").Text(), isArray ? data.Size() : 0);
+  // that are really there get rows.
+  FullListAnswer answer = ReadFullListAnswer(body);
   const std::string year = FormatDateTime(services_.clock.Now(), 3, 1).substr(0, 4);
-  for (long long i = 0; i < count; ++i) {
-    const JsonNode element = data.Element(static_cast<std::size_t>(i));
-    if (!element.Value()->is_object()) {
-      continue;  // not a stock: no blank row for it
-    }
-    StRecord record = StRecordFromJson(element);
-    if (!RowFilter(record, FilterSettings::Read(form_), year)) {
+  // The boxes are read once per fill: it takes milliseconds, and one fill
+  // then follows one set of boxes.
+  const FilterSettings filters = FilterSettings::Read(form_);
+  std::vector<StRow> rows;
+  rows.reserve(answer.stocks.size());
+  int number = list_.RowCount();
+  for (StRecord& record : answer.stocks) {
+    if (!RowFilter(record, filters, year)) {
       continue;
     }
     StRow row = RowFromRecord(std::move(record));
-    row.cells[kColSequence] = std::to_string(list_.RowCount() + 1);
-    list_.AppendRow(std::move(row));
+    row.cells[kColSequence] = std::to_string(++number);
+    rows.push_back(std::move(row));
   }
+  list_.AppendRows(std::move(rows));
   sorting_.DefaultSort();
   if (hooks_.scrollToRow) {
     hooks_.scrollToRow(1);
   }
-  services_.shell.AppendLog("当前市场中ST数量有：" + std::to_string(count) +
+  services_.shell.AppendLog("当前市场中ST数量有：" + std::to_string(answer.listed) +
                             " 可用的数量:" + std::to_string(list_.RowCount()));
   services_.shell.SetWorkStatus("获取完成,当前获取到ST的数量为：" + std::to_string(list_.RowCount()));
   form_.SetEnabled(kFetchAllButton, true);

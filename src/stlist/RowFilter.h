@@ -1,6 +1,6 @@
 #pragma once
 // Which stocks get a row: the drop boxes and the only-show boxes of the
-// filter page, read afresh for every stock.
+// filter page, as they stand when a fill starts.
 #include <string>
 
 #include "shell/Form.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/FastJsonParse.h"
 #include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
@@ -54,21 +55,37 @@ constexpr std::array<TextMember, 22> kTextMembers{{
     {"five_liuru", &StRecord::fiveDayInflow},
 }};
 
-void ReadMember(StRecord& r, std::string_view key, const nlohmann::ordered_json& value) {
+// The same texts and numbers from a tree's value and from a value read in place.
+std::string TextOf(const nlohmann::ordered_json& value) { return NodeText(value); }
+std::string TextOf(simdjson::dom::element value) { return ElementText(value); }
+double NumberOf(const nlohmann::ordered_json& value) { return NodeNumber(value); }
+double NumberOf(simdjson::dom::element value) { return ElementNumber(value); }
+
+template <class Value>
+void ReadMember(StRecord& r, std::string_view key, const Value& value) {
   for (const TextMember& member : kTextMembers) {
     if (member.key == key) {
-      r.*member.field = NodeText(value);
+      // A repeated member: its last value counts, as in the parsed tree.
+      r.*member.field = TextOf(value);
       return;
     }
   }
   if (key == "net_asset") {
-    r.netAssets = NodeNumber(value);
+    r.netAssets = NumberOf(value);
   } else if (key == "net_profit") {
-    r.netProfit = NodeNumber(value);
+    r.netProfit = NumberOf(value);
   } else if (key == "rank") {
     // A rank that does not fit is no rank (0, "not known yet"), never a wrapped one.
-    r.popularityRank = FitInteger<int>(NodeNumber(value)).value_or(0);
+    r.popularityRank = FitInteger<int>(NumberOf(value)).value_or(0);
   }
+}
+
+void FinishRecord(StRecord& r) {
+  r.change += "%";
+  if (r.actualController.empty()) {
+    r.actualController = "无";
+  }
+  r.stReasons = ReasonsText(r.stReasons);
 }
 
 }  // namespace
@@ -82,11 +99,16 @@ StRecord StRecordFromJson(const JsonNode& element) {
       ReadMember(r, key, value);
     }
   }
-  r.change += "%";
-  if (r.actualController.empty()) {
-    r.actualController = "无";
+  FinishRecord(r);
+  return r;
+}
+
+StRecord StRecordFromJson(simdjson::dom::object element) {
+  StRecord r;
+  for (simdjson::dom::key_value_pair member : element) {
+    ReadMember(r, member.key, member.value);
   }
-  r.stReasons = ReasonsText(r.stReasons);
+  FinishRecord(r);
   return r;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // One stock as the program's server lists it, before (or instead of) its row.
+#include <simdjson.h>
+
 #include <string>
 
 #include "common/JsonPath.h"
@@ -37,6 +39,8 @@ struct StRecord {
 
 // Reads one element of the full list's "data" (absent members read empty/0).
 StRecord StRecordFromJson(const JsonNode& element);
+// The same, read in place from an answer simdjson parsed.
+StRecord StRecordFromJson(simdjson::dom::object element);
 
 // The row a record becomes; column 0 is left for renumbering. Pass the record
 // by std::move when it is no longer needed: its texts move into the cells.

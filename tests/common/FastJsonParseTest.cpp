@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/JsonPath.h"
@@ -82,6 +83,32 @@ TEST(FastJsonParseTest, KeepsTheDepthLimit) {
   EXPECT_TRUE(FastParseJson(nested(kMaxJsonDepth), kMaxJsonDepth).has_value());
   EXPECT_FALSE(FastParseJson(nested(kMaxJsonDepth + 1), kMaxJsonDepth).has_value());
   EXPECT_FALSE(FastParseJson("{\"a\":" + nested(kMaxJsonDepth) + "}", kMaxJsonDepth).has_value());
+}
+
+// The hot answers are read off the parser without a tree: every leaf must
+// read exactly as the tree's value does.
+TEST(FastJsonParseTest, ReadingInPlaceGivesTheTreesTextsAndNumbers) {
+  const std::string leaves = R"(["text", "q\"b\\s", "", "12.5abc", "1e999", "\u5e73", 0, 42, -42,
+      9223372036854775807, -9223372036854775808, 18446744073709551615, 1.0, 0.1, 1e-7, 2.5E+3, -0.0,
+      5e-324, 1.7976931348623157e308, 1e2, -3.25, true, false, null, {}, [], [1, "a", null],
+      {"a": {"b": [1, 2]}}, {"k": "v"}, ["x", "y"]])";
+  const std::optional<json> tree = ParseJsonText(leaves);
+  ASSERT_TRUE(tree.has_value());
+  FastJsonDocument document;
+  ASSERT_TRUE(document.Parse(leaves, kMaxJsonDepth));
+  simdjson::dom::array elements;
+  ASSERT_EQ(document.Root().get_array().get(elements), simdjson::SUCCESS);
+  std::size_t i = 0;
+  for (simdjson::dom::element element : elements) {
+    SCOPED_TRACE(tree->at(i).dump());
+    EXPECT_EQ(ElementText(element), NodeText(tree->at(i)));
+    const double inPlace = ElementNumber(element);
+    const double fromTree = NodeNumber(tree->at(i));
+    EXPECT_EQ(inPlace, fromTree);
+    EXPECT_EQ(std::signbit(inPlace), std::signbit(fromTree));
+    ++i;
+  }
+  EXPECT_EQ(i, tree->size());
 }
 
 }  // namespace
