@@ -53,8 +53,8 @@ class StockAnnouncementLists {
   };
 
   // Both are called with the lists' delivery lock held, so a window that
-  // posts them to its thread gets them in order; they must not call back
-  // into this object.
+  // posts them to its thread gets them in order; they must neither call back
+  // into this object nor wait for the window's thread.
   struct Hooks {
     // Before the pages are fetched: window 4 leaves its mode (kills the
     // timer of "ST最新公告", unchecks "单选框_最新资讯" and "单选框_最新公告"),
