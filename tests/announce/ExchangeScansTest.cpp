@@ -117,7 +117,7 @@ TEST(ExchangeScansTest, StProgressTakesTheFirstQualifyingAnnouncementAcrossTwoPa
        {AnnItem("J1", "关于控股股东资金占用清偿进展的公告", "2025-08-03 16:00:00:000")},
        {},
        Cell("2025-08-03", "关于控股股东资金占用清偿进展的公告", "J1")},
-      {"special accounting correction",
+      {"accounting correction notes",
        {AnnItem("K1", "关于前期会计差错更正专项说明的公告", "2025-08-04 16:00:00:000", "")},
        {},
        Cell("2025-08-04", "关于前期会计差错更正专项说明的公告", "K1")},
