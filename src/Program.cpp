@@ -35,6 +35,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       watchlist(s, mainForm, stList, notifier, lines, life),
       listActions(s, stList),
       riskBoard(s),
+      scans(s, mainForm, stList),
+      stockLists(s),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -56,10 +58,21 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
 
   // The risk board shows its stocks in the ST list without raising the main
-  // window. The list menu's items for the announcements window and the AI
-  // prompt connect as those land; the watchlist's item is the window's.
+  // window. The list menu's AI prompt item connects as it lands; the
+  // watchlist's item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
   listActions.Connect().addToCourtWatch = [this](const std::string& code) { courtList.AddFromList(code); };
+  // The row's announcement lists go to window 4, which connects to the
+  // lists' hooks.
+  listActions.Connect().allAnnouncements = [this](const std::string& code) {
+    stockLists.ListAll(code, StockName(code));
+  };
+  listActions.Connect().importantAnnouncements = [this](const std::string& code) {
+    stockLists.ListImportant(code, StockName(code));
+  };
+  listActions.Connect().restructuringAnnouncements = [this](const std::string& code) {
+    stockLists.ListRestructuring(code, StockName(code));
+  };
 }
 
 bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {
@@ -69,6 +82,12 @@ bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {
   pinger_.Cancel();
   life.OnDestroy();
   return services.workers.Stop(wait);
+}
+
+std::string Program::StockName(std::string_view code) {
+  std::string name;
+  stList.EditRowByCode(code, [&name](StList::RowEditor& row) { name = row.Cell(kColName); });
+  return name;
 }
 
 void Program::FetchOnWorker() {

@@ -6,6 +6,7 @@
 
 #include "announce/AnnouncementStore.h"
 #include "announce/ColumnChangeAlerts.h"
+#include "announce/ExchangeScans.h"
 #include "announce/Notifier.h"
 #include "announce/ServerFeed.h"
 #include "announce/WebhookSender.h"
@@ -26,6 +27,7 @@
 #include "watchlist/Watchlist.h"
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
+#include "newswindow/StockAnnouncementLists.h"
 
 namespace kestrova {
 
@@ -54,6 +56,8 @@ class Program {
   Watchlist watchlist;
   ListActions listActions;
   RiskBoard riskBoard;
+  ExchangeScans scans;
+  StockAnnouncementLists stockLists;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the
@@ -69,7 +73,11 @@ class Program {
   // "打开AI（&F3）" and "数据记录（&F4）".
   void OpenAiSite();
   void OpenFeishuRecord();
+
  private:
+  // The name in the ST list's row of `code` ("" when it has none).
+  std::string StockName(std::string_view code);
+
   Pinger& pinger_;
 };
 

@@ -46,6 +46,12 @@ class ListKeys final : public QObject {
       case Qt::Key_F4:
         program_.OpenFeishuRecord();
         return true;
+      case Qt::Key_F5:
+        program_.listActions.ImportantAnnouncements(program_.stList.CurrentCode());
+        return true;
+      case Qt::Key_F6:
+        program_.listActions.RestructuringAnnouncements(program_.stList.CurrentCode());
+        return true;
       default:
         return false;  // Up and Down move the selection as usual
     }
@@ -145,6 +151,8 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   binder.OnDoubleClicked(kHostsLabel, [&program] { OpenHostsFile(program.services.platform); });
   binder.OnClicked(kFetchAllButton, [&program] { program.fullFetch.Start(); });
   binder.OnClicked(kDataUpdateButton, [&program] { program.refresh.DataUpdate(); });
+  binder.OnClicked(kScanProgressButton, [&program] { program.scans.ScanStProgress(); });
+  binder.OnClicked(kScanRestructuringButton, [&program] { program.scans.ScanRestructuring(); });
   binder.OnClicked(kOpenAiSiteButton, [&program] { program.OpenAiSite(); });
   binder.OnClicked(kFeishuRecordButton, [&program] { program.OpenFeishuRecord(); });
   binder.OnClicked(kWebhookTestButton, [&program] { program.TestWebhook(); });

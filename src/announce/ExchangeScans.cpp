@@ -1,0 +1,150 @@
+#include "announce/ExchangeScans.h"
+
+#include <initializer_list>
+
+#include "common/RunGuards.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Workers.h"
+
+namespace kestrova {
+
+namespace {
+
+using namespace mainform;
+
+constexpr int kStProgressPageSize = 50;
+constexpr int kStProgressPages = 2;
+constexpr int kRestructuringPageSize = 40;
+
+bool Has(std::string_view text, std::string_view part) {
+  return !part.empty() && text.find(part) != std::string_view::npos;
+}
+
+bool HasAny(std::string_view text, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) {
+    if (Has(text, part)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TakenForStProgress(const AnnouncementItem& item) {
+  const std::string& t = item.title;
+  const std::string& c = item.category;
+  if (HasAny(t, {"重整", "日常", "处分", "变更"}) || c == "停牌公告") {
+    return false;
+  }
+  return (Has(t, "风险提示") && Has(t, "退市")) || (Has(t, "风险提示") && Has(t, "进展")) || Has(t, "风险警示") ||
+         Has(t, "会计差错更正专项") || c == "违法违规" || c == "处罚" || c == "撤销退市风险警示" ||
+         Has(t, "立案告知书") || (Has(t, "改正") && Has(t, "风险提示")) || (Has(t, "进展") && Has(t, "资金占用"));
+}
+
+RestructuringVerdict JudgeForRestructuring(const AnnouncementItem& item, std::string_view year) {
+  // An empty year is in no day: with it nothing passes.
+  if (!Has(AnnouncementDay(item), year) || !Has(item.title, "重整")) {
+    return RestructuringVerdict::Skip;
+  }
+  const std::string& t = item.title;
+  if (HasAny(t, {"撤销", "过户", "终止", "完成"}) || (Has(t, "重整计划") && HasAny(t, {"涉及", "执行", "相关"}))) {
+    return RestructuringVerdict::Over;
+  }
+  return RestructuringVerdict::Take;
+}
+
+bool ExchangeScans::ScanStProgress() {
+  return Start(kScanProgressButton, "ST progress scan", &ExchangeScans::RunStProgress);
+}
+
+bool ExchangeScans::ScanRestructuring() {
+  return Start(kScanRestructuringButton, "restructuring scan", &ExchangeScans::RunRestructuring);
+}
+
+bool ExchangeScans::Start(std::string_view button, const char* name,
+                          void (ExchangeScans::*run)(std::vector<std::string>)) {
+  if (!form_.TryDisable(button)) {
+    return false;
+  }
+  // The stocks as they are now; rows are found again by code for each write.
+  std::vector<std::string> codes;
+  for (const StRow& row : list_.Snapshot()) {
+    codes.push_back(row.Code());
+  }
+  bool started = services_.workers.Start(name, [this, button, run, codes = std::move(codes)]() mutable {
+    ScopeExit enable([this, button] { form_.SetEnabled(button, true); });
+    (this->*run)(std::move(codes));
+  });
+  if (!started) {
+    form_.SetEnabled(button, true);
+  }
+  return started;
+}
+
+AnnouncementPage ExchangeScans::Fetch(const std::string& code, int pageSize, int pageIndex) {
+  return FetchAnnouncementPage(services_.eastMoney, services_.endpoints, code, pageSize, pageIndex);
+}
+
+void ExchangeScans::RunStProgress(std::vector<std::string> codes) {
+  for (const std::string& code : codes) {
+    if (services_.eastMoney.Cancelled()) {
+      return;  // closing: leave the cells as they are
+    }
+    bool answered = false;
+    std::string cell;
+    for (int pageIndex = 1; pageIndex <= kStProgressPages && cell.empty(); ++pageIndex) {
+      AnnouncementPage page = Fetch(code, kStProgressPageSize, pageIndex);
+      answered = answered || page.answered;
+      for (const AnnouncementItem& item : page.items) {
+        if (TakenForStProgress(item)) {
+          cell = ScanResultCell(item);
+          break;
+        }
+      }
+      if (page.answered && page.items.empty()) {
+        break;  // past the stock's last announcement
+      }
+    }
+    // Without any answer nothing is known: the cell keeps what it had rather
+    // than losing it to a failed request.
+    if (answered) {
+      list_.EditRowByCode(code, [&](StList::RowEditor& row) { row.Write(kColStReasons, cell); });
+    }
+  }
+  Finish(kColStReasons);
+}
+
+void ExchangeScans::RunRestructuring(std::vector<std::string> codes) {
+  for (const std::string& code : codes) {
+    if (services_.eastMoney.Cancelled()) {
+      return;
+    }
+    AnnouncementPage page = Fetch(code, kRestructuringPageSize, 1);
+    if (!page.answered) {
+      continue;  // nothing known: the cell keeps what it had
+    }
+    const std::string year = form_.Text(kRestructuringYearEdit);
+    std::string cell;
+    for (const AnnouncementItem& item : page.items) {
+      RestructuringVerdict verdict = JudgeForRestructuring(item, year);
+      if (verdict == RestructuringVerdict::Skip) {
+        continue;
+      }
+      if (verdict == RestructuringVerdict::Take) {
+        cell = ScanResultCell(item);
+      }
+      break;
+    }
+    list_.EditRowByCode(code, [&](StList::RowEditor& row) { row.Write(kColRestructuring, cell); });
+  }
+  Finish(kColRestructuring);
+}
+
+void ExchangeScans::Finish(int column) {
+  // Latest date first: the cells begin with their day.
+  list_.SortByColumn(column, SortKind::Text, false);
+  list_.Renumber();
+}
+
+}  // namespace kestrova
