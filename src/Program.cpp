@@ -35,6 +35,9 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       watchlist(s, mainForm, stList, notifier, lines, life),
       listActions(s, stList),
       riskBoard(s),
+      popularity(s, stList),
+      dataCenterFills(s, mainForm, stList, refresh),
+      detailPanel(s, mainForm, stList),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -44,6 +47,9 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
 
   refresh.Connect().clearAnnouncements = [this] { store.ClearAnnouncements(); };
   refresh.Connect().feedPass = [this] { feed.FeedPass(); };
+  refresh.Connect().popularityRound = [this](std::vector<std::string> codes) {
+    popularity.StartRound(std::move(codes));
+  };
   refresh.Connect().cellChanged = [this](const ChangedCell& change) { changeAlerts.OnCellChanged(change); };
 
   life.Startup().openStore = [this] { store.Connect(AnnouncementDatabasePath(services.runDirectory)); };
@@ -59,6 +65,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   // window. The list menu's items for the announcements window and the AI
   // prompt connect as those land; the watchlist's item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
+  filters.Connect().panelRefresh = [this](const std::string& code) { detailPanel.PanelRefresh(code); };
   listActions.Connect().addToCourtWatch = [this](const std::string& code) { courtList.AddFromList(code); };
 }
 

@@ -26,6 +26,9 @@
 #include "watchlist/Watchlist.h"
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
+#include "research/DataCenterFills.h"
+#include "research/DetailPanel.h"
+#include "research/PopularityRanks.h"
 
 namespace kestrova {
 
@@ -54,6 +57,9 @@ class Program {
   Watchlist watchlist;
   ListActions listActions;
   RiskBoard riskBoard;
+  PopularityRanks popularity;
+  DataCenterFills dataCenterFills;
+  DetailPanel detailPanel;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the
