@@ -122,5 +122,20 @@ TEST(DataCenterFillsTest, ShutdownStopsAFillWithoutWritingEmptyAnswers) {
   EXPECT_TRUE(h.form.Enabled(kLatestReportButton));
 }
 
+TEST(DataCenterFillsTest, FillStopsOnceTheHostRefusesUs) {
+  PacingSettings pacing;
+  pacing.pause = std::chrono::milliseconds(0);
+  pacing.firstBackoff = std::chrono::milliseconds(20);
+  pacing.refusalsForBan = 3;
+  test::ResearchHarness h(pacing);
+  h.FetchAll();
+  h.server.Answer("GET", test::kShapeBPath, test::Reply(403, "Forbidden"));
+  ASSERT_TRUE(h.fills.StartForecastFill());
+  ASSERT_TRUE(h.workers.WaitIdle(std::chrono::seconds(30)));
+  EXPECT_EQ(h.server.RequestsTo(test::kShapeBPath).size(), 3u) << "no request after the host counts as banned";
+  EXPECT_NE(h.shell.LogText().find("业绩预告已停止：东方财富拒绝访问（HTTP 403）"), std::string::npos);
+  EXPECT_TRUE(h.form.Enabled(kForecastButton));
+}
+
 }  // namespace
 }  // namespace kestrova
