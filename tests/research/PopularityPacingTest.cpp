@@ -112,6 +112,25 @@ TEST(PopularityPacingTest, PriceRefreshRoundIsPacedAndOneAtATime) {
   }
 }
 
+TEST(PopularityPacingTest, StInfoRefreshAsksForTheStocksItFound) {
+  test::ResearchHarness h(Pacing());
+  RankService service(h.server);
+  h.FetchAll();
+  h.server.Answer("GET", "/api/stannupdate.php", test::Reply(200, R"({"totle":3,"data":[
+      {"stockid":"600002","st_time":"","an_info":"","brief":"","reforming":"","st_jian":"","event_driven":"","punish":""},
+      {"stockid":"999999","st_time":"","an_info":"","brief":"","reforming":"","st_jian":"","event_driven":"","punish":""},
+      {"stockid":"300007","st_time":"","an_info":"","brief":"","reforming":"","st_jian":"","event_driven":"","punish":""}]})"));
+  h.form.SetChecked(kPopularityCheck, true);
+  h.schedule.StInfoRefresh();
+  ASSERT_TRUE(h.workers.WaitIdle(30s));
+  std::vector<std::string> asked;
+  for (const test::RecordedRequest& request : h.server.RequestsTo(test::kCompanyInfoPath)) {
+    asked.push_back(test::CodeOfRequest(request));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"600002", "300007"})) << "stocks without a row are not asked for";
+  EXPECT_EQ(h.list.Cell(h.list.FindRowByCode("300007"), kColPopularity), "7");
+}
+
 TEST(PopularityPacingTest, UncheckedBoxAsksForNoRanks) {
   test::ResearchHarness h(Pacing());
   RankService service(h.server);

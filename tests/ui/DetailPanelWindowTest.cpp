@@ -16,6 +16,7 @@
 #include "mainwindow/ui/MainWindowActions.h"
 #include "research/PanelTexts.h"
 #include "shell/ui/FormBinder.h"
+#include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
 
 namespace kestrova {
@@ -69,6 +70,32 @@ TEST(DetailPanelWindowTest, RowClickKeysAndHolderDoubleClick) {
   QTest::mouseDClick(holders->viewport(), Qt::LeftButton, {}, entry);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !t.platform.Opened().empty(); }));
   EXPECT_EQ(t.platform.Opened().back(), HolderPageAddress(t.endpoints, "甲600002(3.2%)"));
+}
+
+TEST(DetailPanelWindowTest, ResultsBriefButtonFillsTheColumn) {
+  test::TestServices t;
+  test::FakeHttpServer dataCenter;
+  dataCenter.Answer("GET", "/securities/api/data/v1/get",
+                    test::Reply(200, R"({"version":null,"result":{"pages":1,"count":1,"data":[{"DATE_TYPE":"2026三季报",
+                      "TOTALOPERATEREVE":250000000,"KCFJCXSYJLR":-100000000,"PARENTNETPROFIT":50000000}]},
+                      "success":true,"message":"ok","code":0})"));
+  t.endpoints.dataCenterBase = dataCenter.BaseUrl();
+  NoPinger pinger;
+  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  StRow row;
+  row.cells[kColCode] = "600001";
+  program.stList.AppendRow(row);
+  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
+  ui::ConnectMainWindow(window, program);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* button = window.findChild<QPushButton*>(ToQ(kLatestReportButton));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return program.stList.Cell(0, kColResults) == "（2026三季报）营收: 2.5亿元|扣非净: -1亿元|净利润: 0.5亿元"; },
+      10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
 }
 
 }  // namespace
