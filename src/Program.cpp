@@ -37,6 +37,9 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       riskBoard(s),
       scans(s, mainForm, stList),
       stockLists(s),
+      popularity(s, stList),
+      dataCenterFills(s, mainForm, stList, refresh),
+      detailPanel(s, mainForm, stList),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -46,6 +49,9 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
 
   refresh.Connect().clearAnnouncements = [this] { store.ClearAnnouncements(); };
   refresh.Connect().feedPass = [this] { feed.FeedPass(); };
+  refresh.Connect().popularityRound = [this](std::vector<std::string> codes) {
+    popularity.StartRound(std::move(codes));
+  };
   refresh.Connect().cellChanged = [this](const ChangedCell& change) { changeAlerts.OnCellChanged(change); };
 
   life.Startup().openStore = [this] { store.Connect(AnnouncementDatabasePath(services.runDirectory)); };
@@ -61,6 +67,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   // window. The list menu's AI prompt item connects as it lands; the
   // watchlist's item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
+  filters.Connect().panelRefresh = [this](const std::string& code) { detailPanel.PanelRefresh(code); };
   listActions.Connect().addToCourtWatch = [this](const std::string& code) { courtList.AddFromList(code); };
   // The row's announcement lists go to window 4, which connects to the
   // lists' hooks.

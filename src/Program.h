@@ -28,6 +28,9 @@
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
 #include "newswindow/StockAnnouncementLists.h"
+#include "research/DataCenterFills.h"
+#include "research/DetailPanel.h"
+#include "research/PopularityRanks.h"
 
 namespace kestrova {
 
@@ -58,6 +61,9 @@ class Program {
   RiskBoard riskBoard;
   ExchangeScans scans;
   StockAnnouncementLists stockLists;
+  PopularityRanks popularity;
+  DataCenterFills dataCenterFills;
+  DetailPanel detailPanel;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the

@@ -141,7 +141,7 @@ void AddMainFormControls(Form& form) {
            MultiLine(Edit(kLogBox, "", panel)),
            Make(K::Button, kClearLogButton, "清空", panel),
            Hidden(Make(K::Label, kConceptLabel, "", panel)),
-           Make(K::Label, kDigestLabel, "", panel),
+           Make(K::Label, kDigestLabel, "慢即是快，少即是多。", panel),
            Make(K::Label, kEventLabel, "<事件驱动>", panel),
            Make(K::Label, kHoldersLabel, "<十大流通股东>", panel),
            Make(K::Label, kHolderFigureLabel, "0", panel),

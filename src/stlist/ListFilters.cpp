@@ -105,7 +105,7 @@ int ListFilters::ShowStock(const std::string& code) {
 void ListFilters::ShowAndRefreshPanel(const std::string& code) {
   int row = ShowStock(code);
   if (row >= 0 && hooks_.panelRefresh) {
-    hooks_.panelRefresh(row);
+    hooks_.panelRefresh(code);
   }
 }
 

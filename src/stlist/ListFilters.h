@@ -15,7 +15,7 @@ namespace kestrova {
 class ListFilters {
  public:
   struct Hooks {
-    std::function<void(int row)> panelRefresh;     // the detail panel for a row
+    std::function<void(const std::string& code)> panelRefresh;  // the detail panel for a stock
     std::function<void(const std::string& code)> selectStock;  // select, focus and show a stock ("" clears)
     std::function<void()> openLocateDropDown;      // show the search combo's list
   };

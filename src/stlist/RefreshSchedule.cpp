@@ -80,6 +80,12 @@ void RefreshSchedule::DataUpdate() {
   }
 }
 
+void RefreshSchedule::StartPopularityRound(std::vector<std::string> codes) {
+  if (!codes.empty() && hooks_.popularityRound) {
+    hooks_.popularityRound(std::move(codes));
+  }
+}
+
 void RefreshSchedule::StartPriceRefresh() {
   services_.workers.Start("price refresh", [this] { PriceRefresh(); });
 }
@@ -103,6 +109,7 @@ void RefreshSchedule::PriceRefresh() {
   doc.Parse(body);
   const long long present = ListedCount(doc);
   const bool popularity = form_.Checked(kPopularityCheck);
+  std::vector<std::string> ranked;
   for (long long i = 0; i < present; ++i) {
     const std::string at = "data[" + std::to_string(i) + "].";
     const std::string code = doc.ValueText(at + "stockid");
@@ -118,11 +125,12 @@ void RefreshSchedule::PriceRefresh() {
       row.Write(kColFiveDayChange, fiveDayChange);
       row.Write(kColFiveDayInflow, fiveDayInflow);
     });
-    if (found && popularity && hooks_.popularityRank) {
-      hooks_.popularityRank(code);
+    if (found && popularity) {
+      ranked.push_back(code);
     }
     services_.platform.PumpingDelay(kPerStockPause);
   }
+  StartPopularityRound(std::move(ranked));
   if (form_.Checked(kSortByInflowRadio)) {
     list_.SortByColumn(kColFiveDayInflow, SortKind::Number, false);
     list_.Renumber();
@@ -166,6 +174,7 @@ void RefreshSchedule::StInfoRefresh() {
     doc.Parse(body);
     const long long present = ListedCount(doc);
     const bool popularity = form_.Checked(kPopularityCheck);
+    std::vector<std::string> ranked;
     for (long long i = 0; i < present; ++i) {
       const std::string at = "data[" + std::to_string(i) + "].";
       const std::string code = doc.ValueText(at + "stockid");
@@ -175,8 +184,8 @@ void RefreshSchedule::StInfoRefresh() {
       ReportCellChange(code, kColRestructuring, doc.ValueText(at + "reforming"));
       ReportCellChange(code, kColStTime, doc.ValueText(at + "st_time"));
       ReportCellChange(code, kColStReasons, ReasonsText(doc.ValueText(at + "st_jian")));
-      if (popularity && hooks_.popularityRank) {
-        hooks_.popularityRank(code);
+      if (popularity) {
+        ranked.push_back(code);
       }
       ReportCellChange(code, kColStProgress, doc.ValueText(at + "an_info"));
       ReportCellChange(code, kColEventDriven, doc.ValueText(at + "event_driven"));
@@ -185,6 +194,7 @@ void RefreshSchedule::StInfoRefresh() {
         ReportCellChange(code, kColResults, doc.ValueText(at + "brief"));
       }
     }
+    StartPopularityRound(std::move(ranked));
     result = "公告已更新";
   }
   services_.shell.SetWorkStatus(result);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/Form.h"
 #include "lines/ServerLines.h"
@@ -35,7 +36,9 @@ class RefreshSchedule {
   struct Hooks {
     std::function<void()> clearAnnouncements;
     std::function<void()> feedPass;              // runs on a worker
-    std::function<void(std::string code)> popularityRank;
+    // The stocks a refresh found, while "人气排名开" is checked: their
+    // popularity ranks are asked for as one paced round.
+    std::function<void(std::vector<std::string> codes)> popularityRound;
     // After a changed announcement cell was written: raises its alert.
     std::function<void(const ChangedCell& change)> cellChanged;
   };
@@ -67,6 +70,7 @@ class RefreshSchedule {
 
  private:
   void StartPriceRefresh();
+  void StartPopularityRound(std::vector<std::string> codes);
   std::string Now() const;
 
   Services& services_;

@@ -124,7 +124,7 @@ TEST(ListFiltersTest, SearchComboWaitsForMoreThanThreeBytes) {
   h.FetchAll();
   int refreshed = -1;
   bool dropDown = false;
-  h.filters.Connect().panelRefresh = [&](int row) { refreshed = row; };
+  h.filters.Connect().panelRefresh = [&](const std::string& code) { refreshed = h.list.FindRowByCode(code); };
   h.filters.Connect().openLocateDropDown = [&] { dropDown = true; };
 
   h.filters.OnLocateTextChanged("stc");  // three letters: nothing yet

@@ -19,6 +19,7 @@
 #include "updater/ui/UpdateWindow.h"
 #include "watchlist/ui/WatchlistOpener.h"
 #include "stlist/ui/StListMenu.h"
+#include "stlist/ui/StListTableModel.h"
 #include "riskboard/ui/RiskBoardOpener.h"
 
 namespace kestrova::ui {
@@ -52,8 +53,14 @@ class ListKeys final : public QObject {
       case Qt::Key_F6:
         program_.listActions.RestructuringAnnouncements(program_.stList.CurrentCode());
         return true;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        // The panel follows the row the key moves to; the list then moves
+        // its selection as usual.
+        program_.detailPanel.OnArrowKey(static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down);
+        return false;
       default:
-        return false;  // Up and Down move the selection as usual
+        return false;
     }
   }
 
@@ -81,6 +88,26 @@ class ReleaseWatcher final : public QObject {
  private:
   std::function<void()> onRelease_;
 };
+
+// The detail panel: a row click shows its stock, a holder's double-click
+// opens the holder's page; the research fills start from their buttons.
+void ConnectResearch(MainWindow& window, Program& program) {
+  FormBinder& binder = window.Binder();
+  binder.OnClicked(kLatestReportButton, [&program] { program.dataCenterFills.StartMainIndicatorFill(); });
+  binder.OnClicked(kForecastButton, [&program] { program.dataCenterFills.StartForecastFill(); });
+  QTableView* view = window.ListView();
+  // The code of the row the user sees: the view's row, never an index into
+  // a list a worker may have re-ordered meanwhile.
+  QObject::connect(view, &QTableView::clicked, view, [&program, view](const QModelIndex& index) {
+    auto* model = static_cast<StListTableModel*>(view->model());
+    program.detailPanel.OnRowClicked(model->CodeAt(index.row()));
+  });
+  if (auto* holders = window.findChild<QListWidget*>(ToQ(kHoldersList))) {
+    QObject::connect(holders, &QListWidget::itemDoubleClicked, holders, [&program, holders](QListWidgetItem* item) {
+      program.detailPanel.OnHolderDoubleClicked(holders->row(item));
+    });
+  }
+}
 
 // The updater asks the window to step aside, to show window 7 and to end
 // the program; each on the UI thread.
@@ -201,6 +228,7 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   }
 
   ConnectCourtPage(window, program);
+  ConnectResearch(window, program);
   ConnectUpdater(window, program);
   WatchlistOpener* watchlist = ConnectWatchlist(window, program);
 

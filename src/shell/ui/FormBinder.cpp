@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include "common/TextHelpers.h"
 #include "shell/ui/UiThread.h"
 
 namespace kestrova::ui {
@@ -138,7 +139,8 @@ void FormBinder::Apply(const std::string& name) {
       list->scrollToItem(list->currentItem());
     }
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(ToQ(c.caption));
+    // Captions break lines with CR LF; a label breaks at LF alone.
+    label->setText(ToQ(ReplaceAll(c.caption, "\r\n", "\n")));
   } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
     if (c.selected >= 0 && c.selected < tabs->count()) {
       tabs->setCurrentIndex(c.selected);
