@@ -35,6 +35,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       watchlist(s, mainForm, stList, notifier, lines, life),
       listActions(s, stList),
       riskBoard(s),
+      newsWindow(s, mainForm, stList, store, lines, notifier),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -53,12 +54,17 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
+  life.Startup().createNewsWindow = [this] { return newsWindow.Create(); };
+  life.Shutdown().destroyNewsWindow = [this] { newsWindow.OnDestroy(); };
   life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
 
   // The risk board shows its stocks in the ST list without raising the main
   // window. The list menu's items for the announcements window and the AI
   // prompt connect as those land; the watchlist's item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
+  newsWindow.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
+  newsWindow.Connect().openAiSite = [this] { OpenAiSite(); };
+  newsWindow.Connect().openFeishuRecord = [this] { OpenFeishuRecord(); };
   listActions.Connect().addToCourtWatch = [this](const std::string& code) { courtList.AddFromList(code); };
 }
 

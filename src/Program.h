@@ -26,6 +26,7 @@
 #include "watchlist/Watchlist.h"
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
+#include "newswindow/NewsWindow.h"
 
 namespace kestrova {
 
@@ -54,6 +55,7 @@ class Program {
   Watchlist watchlist;
   ListActions listActions;
   RiskBoard riskBoard;
+  NewsWindow newsWindow;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the
