@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "NewsWindowHarness.h"
 #include "common/Gbk.h"
@@ -143,6 +144,28 @@ TEST(AnnouncementPanelTest, ClosingHidesAndEmptiesAndReopeningRefillsFromTheStor
   h.news().OpenFromMainButton();
   EXPECT_EQ(h.news().List().RowCount(), 3);
   EXPECT_EQ(SoundsB(h.platform), 0);
+}
+
+TEST(AnnouncementPanelTest, FillersRacingOnTheListAddEachArtCodeOnce) {
+  // Two fillers with overlapping rows at once, as a refill worker and a
+  // timer tick: the is-it-there check and the append are one step.
+  NewsList list;
+  NewsList::Generation g = list.Reset();
+  std::vector<NewsRow> rows;
+  for (int i = 0; i < 400; ++i) {
+    rows.push_back(NewsRow{"*ST甲", "重大事项", "公告", "600001", "AN" + std::to_string(i), "", ""});
+  }
+  std::vector<NewsRow> reversed(rows.rbegin(), rows.rend());
+  int added = 0;
+  std::thread other([&] { added += list.AppendMissing(g, reversed, NewsRowKey::ArtCode); });
+  int mine = list.AppendMissing(g, rows, NewsRowKey::ArtCode);
+  other.join();
+  EXPECT_EQ(added + mine, 400);
+  EXPECT_EQ(list.RowCount(), 400);
+  // A filler of an earlier generation adds nothing.
+  list.Reset();
+  EXPECT_EQ(list.AppendMissing(g, rows, NewsRowKey::ArtCode), 0);
+  EXPECT_EQ(list.RowCount(), 0);
 }
 
 // ---- the preview ----
