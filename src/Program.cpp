@@ -40,6 +40,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       popularity(s, stList),
       dataCenterFills(s, mainForm, stList, refresh),
       detailPanel(s, mainForm, stList),
+      newsWindow(s, mainForm, stList, store, lines, notifier),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -61,6 +62,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
+  life.Startup().createNewsWindow = [this] { return newsWindow.Create(); };
+  life.Shutdown().destroyNewsWindow = [this] { newsWindow.OnDestroy(); };
   life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
 
   // The risk board shows its stocks in the ST list without raising the main
@@ -68,6 +71,9 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   // watchlist's item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
   filters.Connect().panelRefresh = [this](const std::string& code) { detailPanel.PanelRefresh(code); };
+  newsWindow.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
+  newsWindow.Connect().openAiSite = [this] { OpenAiSite(); };
+  newsWindow.Connect().openFeishuRecord = [this] { OpenFeishuRecord(); };
   listActions.Connect().addToCourtWatch = [this](const std::string& code) { courtList.AddFromList(code); };
   // The row's announcement lists go to window 4, which connects to the
   // lists' hooks.
@@ -79,6 +85,25 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   };
   listActions.Connect().restructuringAnnouncements = [this](const std::string& code) {
     stockLists.ListRestructuring(code, StockName(code));
+  };
+  ConnectStockListsToNewsWindow();
+}
+
+void Program::ConnectStockListsToNewsWindow() {
+  // Both hooks run in order under the lists' own lock; the window's list
+  // hands out a generation per content, so a list that arrives after the
+  // user has turned to another mode fills nothing.
+  stockLists.Connect().beginList = [this](const StockAnnouncementLists::Request& request, const std::string&) {
+    shownStockList_ = {request.ticket, newsWindow.BeginStockList(request.raiseWindow)};
+  };
+  stockLists.Connect().showList = [this](StockAnnouncementLists::Ticket ticket, std::vector<NewsRow> rows,
+                                         const std::string&) {
+    if (shownStockList_.ticket == ticket) {
+      newsWindow.ShowStockList(shownStockList_.generation, std::move(rows));
+    }
+  };
+  newsWindow.Connect().listAllOfStock = [this](const std::string& code, const std::string& name) {
+    stockLists.ListAllFromWindow(code, name);
   };
 }
 

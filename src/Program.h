@@ -31,6 +31,7 @@
 #include "research/DataCenterFills.h"
 #include "research/DetailPanel.h"
 #include "research/PopularityRanks.h"
+#include "newswindow/NewsWindow.h"
 
 namespace kestrova {
 
@@ -64,6 +65,7 @@ class Program {
   PopularityRanks popularity;
   DataCenterFills dataCenterFills;
   DetailPanel detailPanel;
+  NewsWindow newsWindow;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the
@@ -83,6 +85,15 @@ class Program {
  private:
   // The name in the ST list's row of `code` ("" when it has none).
   std::string StockName(std::string_view code);
+  void ConnectStockListsToNewsWindow();
+
+  // The one-stock list window 4 was last prepared for; touched only by the
+  // lists' hooks, which run one at a time.
+  struct ShownStockList {
+    StockAnnouncementLists::Ticket ticket = 0;
+    NewsList::Generation generation = 0;
+  };
+  ShownStockList shownStockList_;
 
   Pinger& pinger_;
 };

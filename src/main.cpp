@@ -18,6 +18,7 @@
 #include "riskboard/ui/RiskBoardOpener.h"
 #include "shell/ui/QtPlatform.h"
 #include "shell/ui/TerminationSignal.h"
+#include "shell/ui/UiThread.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/HostPacer.h"
@@ -73,6 +74,18 @@ int main(int argc, char* argv[]) {
     // everything they and the first fetch report.
     ui::MainWindow window(services, program.mainForm, program.stList, program.life);
     ui::ConnectMainWindow(window, program);
+    if (options.openNewsWindow) {
+      // As the user would, once the store holds what the server lists: the
+      // main window's button opens window 4.
+      program.life.Startup().seedFeed = [&program, &window] {
+        program.feed.SeedFeed();
+        ui::PostToUi(&window, [&window] {
+          if (auto* button = window.findChild<QPushButton*>(ui::ToQ(mainform::kNewsWindowButton))) {
+            button->click();
+          }
+        });
+      };
+    }
     if (!program.life.OnCreated()) {
       return 0;
     }

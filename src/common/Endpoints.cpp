@@ -81,6 +81,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
                            Base{"feishu_base", &e.feishuBase},
                            Base{"lark_base", &e.larkBase},
                            Base{"court_base", &e.courtBase},
+                           Base{"disclosure_search_base", &e.disclosureSearchBase},
                            Base{"mobile_f10_base", &e.mobileF10Base},
                            Base{"risk_page_base", &e.riskPageBase},
                            Base{"data_notices_base", &e.dataNoticesBase},

@@ -38,6 +38,8 @@ struct Endpoints {
   std::string feishuBase = "https://open.feishu.cn";
   std::string larkBase = "https://open.larksuite.com";
   std::string courtBase = "https://pccz.court.gov.cn";
+  // The exchanges' disclosure site, whose search page window 4 opens.
+  std::string disclosureSearchBase = "https://www.cninfo.com.cn";
 
   // Web pages the East Money services expect their callers to come from; only
   // ever sent as Origin and Referer texts, never fetched.

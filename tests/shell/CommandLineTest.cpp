@@ -53,6 +53,7 @@ TEST(CommandLineTest, ClockTakesOnlyTheExactForm) {
 
 TEST(CommandLineTest, RiskBoardOption) {
   EXPECT_TRUE(ParseCommandLine({"--risk-board"}).openRiskBoard);
+  EXPECT_TRUE(ParseCommandLine({"--news-window"}).openNewsWindow);
   EXPECT_TRUE(ParseCommandLine({"--risk-board"}).error.empty());
   EXPECT_FALSE(ParseCommandLine({}).openRiskBoard);
   EXPECT_FALSE(ParseCommandLine({"--risk-boards"}).error.empty());

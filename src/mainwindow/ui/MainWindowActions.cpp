@@ -21,6 +21,7 @@
 #include "stlist/ui/StListMenu.h"
 #include "stlist/ui/StListTableModel.h"
 #include "riskboard/ui/RiskBoardOpener.h"
+#include "newswindow/ui/NewsWindowView.h"
 
 namespace kestrova::ui {
 
@@ -226,6 +227,11 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   if (auto* locateEdit = window.findChild<QLineEdit*>(ToQ(kLocateNameEdit))) {
     QObject::connect(locateEdit, &QLineEdit::returnPressed, locateEdit, [&program] { program.filters.QuickLocate(); });
   }
+
+  // Window 4 exists (hidden) from the start; the button shows it.
+  auto* news = new NewsWindowView(program.newsWindow, &window);
+  news->hide();
+  binder.OnClicked(kNewsWindowButton, [&program] { program.newsWindow.OpenFromMainButton(); });
 
   ConnectCourtPage(window, program);
   ConnectResearch(window, program);
