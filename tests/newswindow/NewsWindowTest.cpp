@@ -362,6 +362,35 @@ TEST(NewsWindowTest, StockListsReplaceTheModeAndTheNewestRequestWins) {
   EXPECT_EQ(seen.back().kind, NewsWindowRequest::Kind::Raise);
 }
 
+// The ST list's entry and window 4's own menu item both end in window 4,
+// filled with the stock's list from the announcement host.
+TEST(NewsWindowTest, OneStocksListFromTheStListAndFromTheWindowFillsTheWindow) {
+  test::NewsWindowHarness h;
+  h.server.Answer("GET", "/api/security/ann", [](const test::RecordedRequest& r) {
+    std::string page;
+    std::string stock;
+    for (const auto& [key, value] : r.query) {
+      page = key == "page_index" ? value : page;
+      stock = key == "stock_list" ? value : stock;
+    }
+    if (page != "1") {
+      return Reply(200, AnnPage({}));
+    }
+    return Reply(200, AnnPage({AnnItem(stock == "600001" ? "AN1" : "AN9", "关于股票交易异常波动的公告", "甲股份", stock,
+                                       "2026-12-14 09:00:00:000")}));
+  });
+  h.program.listActions.AllAnnouncements("600001");
+  ASSERT_TRUE(h.Settle());
+  EXPECT_TRUE(h.news().Visible());
+  EXPECT_EQ(h.ArtCodes(), (std::vector<std::string>{"AN1"}));
+  EXPECT_EQ(h.news().NewsForm().Caption(kProgressLabel), "");
+
+  h.news().ListAllOfStock(0);  // the row's own stock, from window 4's menu
+  ASSERT_TRUE(h.Settle());
+  EXPECT_EQ(h.ArtCodes(), (std::vector<std::string>{"AN1"}));
+  EXPECT_EQ(h.server.RequestsTo("/api/security/ann").size(), 14u) << "two walks of seven pages";
+}
+
 TEST(NewsWindowTest, MenuItemsReachTheirHooksAndTheClipboard) {
   test::NewsWindowHarness h;
   std::vector<std::pair<std::string, std::string>> listed;
