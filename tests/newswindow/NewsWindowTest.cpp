@@ -379,16 +379,21 @@ TEST(NewsWindowTest, OneStocksListFromTheStListAndFromTheWindowFillsTheWindow) {
     return Reply(200, AnnPage({AnnItem(stock == "600001" ? "AN1" : "AN9", "关于股票交易异常波动的公告", "甲股份", stock,
                                        "2026-12-14 09:00:00:000")}));
   });
+  StRow row;
+  row.cells[kColCode] = "600001";
+  row.cells[kColName] = "*ST甲";
+  h.program.stList.AppendRow(row);
   h.program.listActions.AllAnnouncements("600001");
   ASSERT_TRUE(h.Settle());
   EXPECT_TRUE(h.news().Visible());
   EXPECT_EQ(h.ArtCodes(), (std::vector<std::string>{"AN1"}));
+  EXPECT_EQ(h.news().List().Rows()[0].name, "*ST甲");
   EXPECT_EQ(h.news().NewsForm().Caption(kProgressLabel), "");
 
   h.news().ListAllOfStock(0);  // the row's own stock, from window 4's menu
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(h.ArtCodes(), (std::vector<std::string>{"AN1"}));
-  EXPECT_EQ(h.server.RequestsTo("/api/security/ann").size(), 14u) << "two walks of seven pages";
+  EXPECT_EQ(h.server.RequestsTo("/api/security/ann").size(), 4u) << "each walk ends at its first empty page";
 }
 
 TEST(NewsWindowTest, MenuItemsReachTheirHooksAndTheClipboard) {
