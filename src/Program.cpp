@@ -31,10 +31,12 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       courtList(s, mainForm, stList),
       court(s, mainForm, courtList, notifier),
       updater(s, executable.parent_path()),
-      life(s, mainForm, std::move(executable)),
+      life(s, mainForm, executable),
       watchlist(s, mainForm, stList, notifier, lines, life),
       listActions(s, stList),
       riskBoard(s),
+      ai(s, mainForm, stList, lines, life, executable.parent_path()),
+      dailyChart(s, mainForm),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -54,12 +56,26 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
   life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
+  life.Startup().loadDailyChart = [this] { return dailyChart.Connect().loadWindow && dailyChart.Connect().loadWindow(); };
+  life.Shutdown().destroyAiWindow = [this] {
+    if (ai.Connect().destroyWindow) {
+      ai.Connect().destroyWindow();
+    }
+  };
+  life.Shutdown().destroyDailyChartWindow = [this] {
+    if (dailyChart.Connect().destroyWindow) {
+      dailyChart.Connect().destroyWindow();
+    }
+  };
 
   // The risk board shows its stocks in the ST list without raising the main
-  // window. The list menu's items for the announcements window and the AI
-  // prompt connect as those land; the watchlist's item is the window's.
+  // window. The list menu's items for the announcements window connect as
+  // that lands; the watchlist's item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
   listActions.Connect().addToCourtWatch = [this](const std::string& code) { courtList.AddFromList(code); };
+  listActions.Connect().deepAnalysisPrompt = [this](const std::string& code) { ai.CopyDeepAnalysisPrompt(code); };
+  // A row of the watchlist shows its stock's daily chart.
+  watchlist.records.Connect().showDailyChart = [this](const std::string& code) { dailyChart.ShowDailyChart(code); };
 }
 
 bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {

@@ -26,6 +26,8 @@
 #include "watchlist/Watchlist.h"
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
+#include "aiwindow/AiInterpretation.h"
+#include "dailychart/DailyChart.h"
 
 namespace kestrova {
 
@@ -54,6 +56,8 @@ class Program {
   Watchlist watchlist;
   ListActions listActions;
   RiskBoard riskBoard;
+  AiInterpretation ai;
+  DailyChart dailyChart;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the

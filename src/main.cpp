@@ -16,6 +16,7 @@
 #include "mainwindow/ui/MainWindowActions.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "riskboard/ui/RiskBoardOpener.h"
+#include "aiwindow/ui/RowClickToResearch.h"
 #include "shell/ui/QtPlatform.h"
 #include "shell/ui/TerminationSignal.h"
 #include "common/Clock.h"
@@ -43,6 +44,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  // The embedded browser of window 2 shares its GL contexts with the
+  // windows; Qt wants this said before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrova");
 
@@ -95,6 +99,9 @@ int main(int argc, char* argv[]) {
         button->click();
         program.watchlist.polling.StartMonitoring();
       }
+    }
+    if (options.openResearch) {
+      ui::OpenResearchWindows(window, program);
     }
     exitCode = QApplication::exec();
 

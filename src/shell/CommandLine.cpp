@@ -60,6 +60,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.openRiskBoard = true;
     } else if (argument == "--watchlist") {
       line.openWatchlist = true;
+    } else if (argument == "--research") {
+      line.openResearch = true;
     } else if (argument.starts_with("-platform") || argument.starts_with("-style") || argument.starts_with("-qwindow")) {
       // Qt's own options; Qt reads them.
       if (argument.find('=') == std::string::npos && i + 1 < arguments.size()) {
@@ -77,6 +79,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineHelp() {
   return "Usage: kestrova [--run-dir DIR] [--clock \"yyyy-MM-dd hh:mm:ss\"] [--risk-board] [--watchlist]\n"
+         "               [--research]\n"
          "\n"
          "  --run-dir DIR   keep config.ini, data/, Data/, log/ and endpoints.ini in DIR\n"
          "                  (default: the program's folder when writable, else\n"
@@ -86,6 +89,8 @@ std::string CommandLineHelp() {
          "  --risk-board    open the risk board with the main window\n"
          "  --watchlist     open the watchlist window with the main window and start\n"
          "                  monitoring its prices\n"
+         "  --research      open the AI interpretation and daily chart windows with the\n"
+         "                  main window; they show the first stock once the list is in\n"
          "  --help          show this text\n";
 }
 

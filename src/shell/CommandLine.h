@@ -15,6 +15,7 @@ struct CommandLine {
   bool help = false;
   bool openRiskBoard = false;  // --risk-board: window 5 opens with the main window
   bool openWatchlist = false;  // --watchlist: window 6 opens with the main window, monitoring
+  bool openResearch = false;   // --research: windows 2 and 3 open and show the first stock
   std::string error;  // set when an option is wrong
 };
 

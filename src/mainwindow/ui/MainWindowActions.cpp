@@ -20,6 +20,9 @@
 #include "watchlist/ui/WatchlistOpener.h"
 #include "stlist/ui/StListMenu.h"
 #include "riskboard/ui/RiskBoardOpener.h"
+#include "aiwindow/ui/AiWindowOpener.h"
+#include "aiwindow/ui/RowClickToResearch.h"
+#include "dailychart/ui/DailyChartWindow.h"
 
 namespace kestrova::ui {
 
@@ -202,6 +205,11 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   program.listActions.Connect().addToWatchlist = [watchlist](const std::string& code) {
     watchlist->AddFromStList(code);
   };
+
+  // Windows 2 and 3, and the row click that shows a stock in them.
+  ConnectAiWindow(window, program);
+  ConnectDailyChart(window, program);
+  ConnectRowClickToResearchWindows(window, program);
 }
 
 }  // namespace kestrova::ui

@@ -1,0 +1,54 @@
+#include "aiwindow/ui/AiWindowOpener.h"
+
+#include "Program.h"
+#include "mainwindow/MainFormControls.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "shell/ui/FormBinder.h"
+#include "shell/ui/UiThread.h"
+
+namespace kestrova::ui {
+
+AiWindowOpener::AiWindowOpener(MainWindow& mainWindow, Program& program)
+    : QObject(&mainWindow), program_(program) {
+  AiInterpretation::Hooks& hooks = program.ai.Connect();
+  hooks.openWindow = [this] { Open(); };
+  hooks.destroyWindow = [this] { Destroy(); };
+  hooks.navigate = [this](const std::string& url) {
+    // The page is the window's: asked for on its thread.
+    PostToUi(this, [this, url] {
+      if (window_) {
+        window_->Navigate(url);
+      }
+    });
+  };
+  mainWindow.Binder().OnClicked(mainform::kOpenAiCheck, [this] { program_.ai.OnOpenCheckClicked(); });
+}
+
+AiWindowOpener::~AiWindowOpener() {
+  AiInterpretation::Hooks& hooks = program_.ai.Connect();
+  hooks.openWindow = nullptr;
+  hooks.destroyWindow = nullptr;
+  hooks.navigate = nullptr;
+  delete window_.data();
+}
+
+void AiWindowOpener::Open() {
+  if (window_) {
+    window_->raise();
+    window_->activateWindow();
+    return;
+  }
+  // A window of its own, not modal: the main window stays usable.
+  window_ = new AiWindow(program_.ai);
+  window_->show();
+}
+
+void AiWindowOpener::Destroy() {
+  delete window_.data();
+}
+
+AiWindowOpener* ConnectAiWindow(MainWindow& mainWindow, Program& program) {
+  return new AiWindowOpener(mainWindow, program);
+}
+
+}  // namespace kestrova::ui
