@@ -36,7 +36,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       listActions(s, stList),
       riskBoard(s),
       ai(s, mainForm, stList, lines, life, executable.parent_path()),
-      dailyChart(s, mainForm),
+      dailyChart(s, mainForm, life),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 

@@ -59,11 +59,15 @@ void DailyChart::OnCheckClicked() {
   }
 }
 
-void DailyChart::OnCloseRequested() {
+bool DailyChart::OnCloseRequested() {
+  if (life_.Closing()) {
+    return true;
+  }
   mainForm_.SetChecked(mainform::kDailyChartCheck, false);
   if (hooks_.setWindowVisible) {
     hooks_.setWindowVisible(false);
   }
+  return false;
 }
 
 std::string DailyChart::Picture() const {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/ObserverList.h"
+#include "mainwindow/MainWindowLife.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
 #include "stlist/StList.h"
@@ -25,7 +26,8 @@ class DailyChart {
     std::function<void()> destroyWindow;
   };
 
-  DailyChart(Services& services, Form& mainForm) : services_(services), mainForm_(mainForm) {}
+  DailyChart(Services& services, Form& mainForm, const MainWindowLife& life)
+      : services_(services), mainForm_(mainForm), life_(life) {}
 
   Hooks& Connect() { return hooks_; }
 
@@ -37,8 +39,10 @@ class DailyChart {
 
   // "日线图" clicked: the window shows while it is checked.
   void OnCheckClicked();
-  // The window's close button: the window only hides and the box unchecks.
-  void OnCloseRequested();
+  // The window is asked to close. From its close button it only hides and
+  // the box unchecks (false: refuse the close); with the program closing it
+  // goes (true), or it would hold the program open.
+  bool OnCloseRequested();
 
   // The picture's bytes as the service sent them ("" for none) and its stock.
   std::string Picture() const;
@@ -54,6 +58,7 @@ class DailyChart {
 
   Services& services_;
   Form& mainForm_;
+  const MainWindowLife& life_;
   Hooks hooks_;
 
   mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 // The daily chart's picture against a loopback picture service: the exact
 // request, nothing while "日线图" is unchecked, the latest selection winning
-// over a slower earlier answer, and a failed fetch emptying the picture.
+// over a slower earlier answer, a failed fetch emptying the picture, and the
+// window's close button only hiding it unless the program is closing.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -32,7 +33,8 @@ struct ChartFixture {
   test::TestServices t;
   test::FakeHttpServer server;
   Form form;
-  DailyChart chart{t.services, form};
+  MainWindowLife life{t.services, form, t.dir.Path() / "kestrova"};
+  DailyChart chart{t.services, form, life};
   std::mutex mutex;
   std::vector<std::string> shown;
 };
@@ -117,9 +119,16 @@ TEST(DailyChartTest, TheBoxShowsAndTheCloseButtonHidesAndUnchecks) {
   f.form.SetChecked(mainform::kDailyChartCheck, false);
   f.chart.OnCheckClicked();
   f.form.SetChecked(mainform::kDailyChartCheck, true);
-  f.chart.OnCloseRequested();
+  EXPECT_FALSE(f.chart.OnCloseRequested()) << "only hidden";
   EXPECT_EQ(visible, (std::vector<bool>{true, false, false}));
   EXPECT_FALSE(f.form.Checked(mainform::kDailyChartCheck));
+
+  // With the main window closing it goes, so the program can end.
+  f.form.SetChecked(mainform::kDailyChartCheck, true);
+  f.life.OnCanClose();
+  EXPECT_TRUE(f.chart.OnCloseRequested());
+  EXPECT_TRUE(f.form.Checked(mainform::kDailyChartCheck));
+  EXPECT_EQ(visible.size(), 3u);
 }
 
 }  // namespace

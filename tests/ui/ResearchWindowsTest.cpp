@@ -217,11 +217,15 @@ TEST(ResearchWindowsTest, RowClickShowsTheInterpretationAndTheDailyChart) {
   EXPECT_TRUE(Eventually([&] { return opener->Window() == nullptr; }));
   EXPECT_TRUE(Eventually([&] { return !aiBox->isChecked(); }));
 
-  // Closing the program with window 2 open destroys it and leaves the box
-  // alone.
+  // Closing the program with windows 2 and 3 open: window 3 no longer
+  // refuses to close (that would cancel the application's quit), window 2
+  // is destroyed and its box left alone.
   aiBox->click();
   ASSERT_NE(opener->Window(), nullptr);
+  chartBox->click();
+  ASSERT_TRUE(Eventually([&] { return chartWindow->isVisible(); }));
   window.close();
+  EXPECT_TRUE(chartWindow->close());
   EXPECT_TRUE(program.Shutdown(d.web, 5s));
   EXPECT_EQ(opener->Window(), nullptr);
   EXPECT_TRUE(program.mainForm.Checked(mainform::kOpenAiCheck));

@@ -1,9 +1,12 @@
 #include "aiwindow/ui/AiWindowOpener.h"
 
+#include <QTimer>
+
 #include "Program.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
+#include "shell/ui/TerminationSignal.h"
 #include "shell/ui/UiThread.h"
 
 namespace kestrova::ui {
@@ -41,6 +44,12 @@ void AiWindowOpener::Open() {
   // A window of its own, not modal: the main window stays usable.
   window_ = new AiWindow(program_.ai);
   window_->show();
+  // The browser's engine starts with the first window and may take the
+  // termination signals for itself; they keep closing the program as before.
+  // Once more a little later, for what the engine sets up after its first
+  // page.
+  RestoreTerminationHandlers();
+  QTimer::singleShot(std::chrono::seconds(2), this, [] { RestoreTerminationHandlers(); });
 }
 
 void AiWindowOpener::Destroy() {

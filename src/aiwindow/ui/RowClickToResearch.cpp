@@ -27,27 +27,25 @@ void ConnectRowClickToResearchWindows(MainWindow& mainWindow, Program& program) 
 }
 
 void OpenResearchWindows(MainWindow& mainWindow, Program&) {
-  for (std::string_view name : {mainform::kOpenAiCheck, mainform::kDailyChartCheck}) {
-    auto* box = mainWindow.findChild<QCheckBox*>(ToQ(name));
-    if (box != nullptr && box->isEnabled() && !box->isChecked()) {
-      box->click();
-    }
-  }
   QTableView* view = mainWindow.ListView();
-  auto clickFirstRow = [view] {
+  // Once the first fetch has brought rows (by inserts or by a reset), the
+  // start-up steps have all been shown on the window and "日线图" is enabled.
+  auto* wait = new QTimer(view);
+  QObject::connect(wait, &QTimer::timeout, view, [&mainWindow, view, wait] {
+    if (view->model()->rowCount() == 0) {
+      return;
+    }
+    wait->stop();
+    wait->deleteLater();
+    for (std::string_view name : {mainform::kOpenAiCheck, mainform::kDailyChartCheck}) {
+      auto* box = mainWindow.findChild<QCheckBox*>(ToQ(name));
+      if (box != nullptr && box->isEnabled() && !box->isChecked()) {
+        box->click();
+      }
+    }
     QModelIndex first = view->model()->index(0, kColName);
     view->setCurrentIndex(first);
     emit view->clicked(first);
-  };
-  // The first fetch fills the list by inserts or by a reset; either way the
-  // click waits for a first row.
-  auto* wait = new QTimer(view);
-  QObject::connect(wait, &QTimer::timeout, view, [view, wait, clickFirstRow] {
-    if (view->model()->rowCount() > 0) {
-      wait->deleteLater();
-      wait->stop();
-      clickFirstRow();
-    }
   });
   wait->start(200);
 }

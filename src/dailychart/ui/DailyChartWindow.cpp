@@ -53,8 +53,11 @@ void DailyChartWindow::ShowPicture() {
 }
 
 void DailyChartWindow::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  chart_.OnCloseRequested();
+  if (chart_.OnCloseRequested()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 namespace {
