@@ -6,11 +6,13 @@
 
 #include <mutex>
 
+#include "Program.h"
 #include "common/HostPacer.h"
 #include "dailychart/DailyChart.h"
 #include "mainwindow/MainFormControls.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
+#include "watchlist/WatchFormControls.h"
 
 namespace kestrova {
 namespace {
@@ -129,6 +131,35 @@ TEST(DailyChartTest, TheBoxShowsAndTheCloseButtonHidesAndUnchecks) {
   EXPECT_TRUE(f.chart.OnCloseRequested());
   EXPECT_TRUE(f.form.Checked(mainform::kDailyChartCheck));
   EXPECT_EQ(visible.size(), 3u);
+}
+
+class QuietPinger final : public Pinger {
+ public:
+  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
+  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
+};
+
+TEST(DailyChartTest, AWatchlistRowClickShowsItsStocksChart) {
+  test::TestServices t;
+  test::FakeHttpServer server;
+  server.Answer("GET", "/GetPic.aspx", test::Reply(200, "PNG"));
+  t.endpoints.klinePictureBase = server.BaseUrl();
+  QuietPinger pinger;
+  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  program.watchlist.form.SetText(watchform::kCodeEdit, "920009");
+  program.watchlist.records.AddOrModifyWatch();
+
+  program.watchlist.OnRowClicked("920009");  // "日线图" unchecked
+  ASSERT_TRUE(t.workers.WaitIdle(std::chrono::seconds(10)));
+  EXPECT_TRUE(server.RequestsTo("/GetPic.aspx").empty());
+
+  program.mainForm.SetChecked(mainform::kDailyChartCheck, true);
+  program.watchlist.OnRowClicked("920009");
+  ASSERT_TRUE(t.workers.WaitIdle(std::chrono::seconds(10)));
+  auto requests = server.RequestsTo("/GetPic.aspx");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query.front().second, "0.920009");
+  EXPECT_EQ(program.dailyChart.PictureCode(), "920009");
 }
 
 }  // namespace
