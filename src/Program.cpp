@@ -31,7 +31,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       courtList(s, mainForm, stList),
       court(s, mainForm, courtList, notifier),
       updater(s, executable.parent_path()),
-      life(s, mainForm, std::move(executable)),
+      life(s, mainForm, executable),
       watchlist(s, mainForm, stList, notifier, lines, life),
       listActions(s, stList),
       riskBoard(s),
@@ -41,6 +41,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       dataCenterFills(s, mainForm, stList, refresh),
       detailPanel(s, mainForm, stList),
       newsWindow(s, mainForm, stList, store, lines, notifier),
+      ai(s, mainForm, stList, lines, life, executable.parent_path()),
+      dailyChart(s, mainForm, life),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -65,10 +67,20 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().createNewsWindow = [this] { return newsWindow.Create(); };
   life.Shutdown().destroyNewsWindow = [this] { newsWindow.OnDestroy(); };
   life.Shutdown().destroyWatchlistWindow = [this] { watchlist.life.OnDestroy(); };
+  life.Startup().loadDailyChart = [this] { return dailyChart.Connect().loadWindow && dailyChart.Connect().loadWindow(); };
+  life.Shutdown().destroyAiWindow = [this] {
+    if (ai.Connect().destroyWindow) {
+      ai.Connect().destroyWindow();
+    }
+  };
+  life.Shutdown().destroyDailyChartWindow = [this] {
+    if (dailyChart.Connect().destroyWindow) {
+      dailyChart.Connect().destroyWindow();
+    }
+  };
 
   // The risk board shows its stocks in the ST list without raising the main
-  // window. The list menu's AI prompt item connects as it lands; the
-  // watchlist's item is the window's.
+  // window; the list menu's watchlist item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
   filters.Connect().panelRefresh = [this](const std::string& code) { detailPanel.PanelRefresh(code); };
   newsWindow.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
@@ -87,6 +99,19 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
     stockLists.ListRestructuring(code, StockName(code));
   };
   ConnectStockListsToNewsWindow();
+
+  // A clicked row shows its stock in windows 2 and 3, whose summary reads
+  // the panel's penalty step; a row of the watchlist shows its daily chart.
+  detailPanel.Connect().showDailyChart = [this](const std::string& code) { dailyChart.ShowDailyChart(code); };
+  detailPanel.Connect().showAiInterpretation = [this](const std::string& code) {
+    const int row = stList.FindRowByCode(code);
+    if (row >= 0) {
+      ai.ShowAiInterpretation(row);
+    }
+  };
+  ai.Connect().penaltySummary = [this] { return detailPanel.PenaltySummary(); };
+  listActions.Connect().deepAnalysisPrompt = [this](const std::string& code) { ai.CopyDeepAnalysisPrompt(code); };
+  watchlist.records.Connect().showDailyChart = [this](const std::string& code) { dailyChart.ShowDailyChart(code); };
 }
 
 void Program::ConnectStockListsToNewsWindow() {

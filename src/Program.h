@@ -32,6 +32,8 @@
 #include "research/DetailPanel.h"
 #include "research/PopularityRanks.h"
 #include "newswindow/NewsWindow.h"
+#include "aiwindow/AiInterpretation.h"
+#include "dailychart/DailyChart.h"
 
 namespace kestrova {
 
@@ -66,6 +68,8 @@ class Program {
   DataCenterFills dataCenterFills;
   DetailPanel detailPanel;
   NewsWindow newsWindow;
+  AiInterpretation ai;
+  DailyChart dailyChart;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the

@@ -16,6 +16,7 @@
 #include "mainwindow/ui/MainWindowActions.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "riskboard/ui/RiskBoardOpener.h"
+#include "aiwindow/ui/OpenResearchWindows.h"
 #include "shell/ui/QtPlatform.h"
 #include "shell/ui/TerminationSignal.h"
 #include "shell/ui/UiThread.h"
@@ -44,6 +45,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  // The embedded browser of window 2 shares its GL contexts with the
+  // windows; Qt wants this said before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrova");
 
@@ -108,6 +112,9 @@ int main(int argc, char* argv[]) {
         button->click();
         program.watchlist.polling.StartMonitoring();
       }
+    }
+    if (options.openResearch) {
+      ui::OpenResearchWindows(window, program);
     }
     exitCode = QApplication::exec();
 

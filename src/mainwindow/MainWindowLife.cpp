@@ -73,7 +73,7 @@ void MainWindowLife::OnDestroy() {
   }
   refreshTimer_.Stop();
   for (const auto& hook : {shutdown_.destroyNewsWindow, shutdown_.destroyWatchlistWindow, shutdown_.destroyAiWindow,
-                           shutdown_.releaseStoreThread}) {
+                           shutdown_.destroyDailyChartWindow, shutdown_.releaseStoreThread}) {
     if (hook) {
       hook();
     }

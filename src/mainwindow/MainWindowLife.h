@@ -28,6 +28,9 @@ struct ShutdownHooks {
   std::function<void()> destroyNewsWindow;
   std::function<void()> destroyWatchlistWindow;
   std::function<void()> destroyAiWindow;
+  // Window 3 belongs to the main window; it goes before the workers stop so
+  // no late picture reaches it.
+  std::function<void()> destroyDailyChartWindow;
   std::function<void()> releaseStoreThread;
 };
 

@@ -62,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.openWatchlist = true;
     } else if (argument == "--news-window") {
       line.openNewsWindow = true;
+    } else if (argument == "--research") {
+      line.openResearch = true;
     } else if (argument.starts_with("-platform") || argument.starts_with("-style") || argument.starts_with("-qwindow")) {
       // Qt's own options; Qt reads them.
       if (argument.find('=') == std::string::npos && i + 1 < arguments.size()) {
@@ -79,7 +81,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineHelp() {
   return "Usage: kestrova [--run-dir DIR] [--clock \"yyyy-MM-dd hh:mm:ss\"] [--risk-board] [--watchlist]\n"
-         "                [--news-window]\n"
+         "                [--news-window] [--research]\n"
          "\n"
          "  --run-dir DIR   keep config.ini, data/, Data/, log/ and endpoints.ini in DIR\n"
          "                  (default: the program's folder when writable, else\n"
@@ -91,6 +93,8 @@ std::string CommandLineHelp() {
          "                  monitoring its prices\n"
          "  --news-window   open the announcements window once the server's announcement\n"
          "                  list has been read at start\n"
+         "  --research      open the AI interpretation and daily chart windows with the\n"
+         "                  main window; they show the first stock once the list is in\n"
          "  --help          show this text\n";
 }
 

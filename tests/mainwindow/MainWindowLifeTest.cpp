@@ -118,6 +118,10 @@ TEST_F(MainWindowLifeTest, StartRestoresRunsHooksInOrderAndShutdownSaves) {
     return true;
   };
   life.Shutdown().destroyNewsWindow = [&] { record("destroy news"); };
+  life.Shutdown().destroyWatchlistWindow = [&] { record("destroy watchlist"); };
+  life.Shutdown().destroyAiWindow = [&] { record("destroy ai"); };
+  life.Shutdown().destroyDailyChartWindow = [&] { record("destroy chart"); };
+  life.Shutdown().releaseStoreThread = [&] { record("release store"); };
 
   ASSERT_TRUE(life.OnCreated());
   EXPECT_EQ(steps, (std::vector<std::string>{"store", "chart", "court", "news"}));
@@ -130,7 +134,10 @@ TEST_F(MainWindowLifeTest, StartRestoresRunsHooksInOrderAndShutdownSaves) {
   EXPECT_TRUE(life.Closing());
   life.OnDestroy();
   EXPECT_FALSE(life.RefreshTimerRunning());
-  EXPECT_EQ(steps.back(), "destroy news");
+  ASSERT_GE(steps.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(steps.end() - 5, steps.end()),
+            (std::vector<std::string>{"destroy news", "destroy watchlist", "destroy ai", "destroy chart",
+                                      "release store"}));
   std::string saved = GbkToUtf8(ReadWholeFile(dir.Path() / "config.ini").value_or(""));
   EXPECT_NE(saved.find("编辑框_飞书webhook地址=https://open.feishu.cn/x\r\n"), std::string::npos);
 }

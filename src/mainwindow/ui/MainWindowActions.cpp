@@ -22,6 +22,8 @@
 #include "stlist/ui/StListTableModel.h"
 #include "riskboard/ui/RiskBoardOpener.h"
 #include "newswindow/ui/NewsWindowView.h"
+#include "aiwindow/ui/AiWindowOpener.h"
+#include "dailychart/ui/DailyChartWindow.h"
 
 namespace kestrova::ui {
 
@@ -244,6 +246,10 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   program.listActions.Connect().addToWatchlist = [watchlist](const std::string& code) {
     watchlist->AddFromStList(code);
   };
+
+  // Windows 2 and 3; the detail panel's click shows a stock in them.
+  ConnectAiWindow(window, program);
+  ConnectDailyChart(window, program);
 }
 
 }  // namespace kestrova::ui

@@ -19,6 +19,15 @@ void OnSignal(int) {
   [[maybe_unused]] ssize_t written = ::write(signalSockets[0], &byte, 1);
 }
 
+void InstallHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 void CloseOnTerminationSignal(QWidget& window) {
@@ -31,12 +40,13 @@ void CloseOnTerminationSignal(QWidget& window) {
     [[maybe_unused]] ssize_t read = ::read(signalSockets[1], &byte, 1);
     window.close();
   });
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  InstallHandlers();
+}
+
+void RestoreTerminationHandlers() {
+  if (signalSockets[0] >= 0) {
+    InstallHandlers();
+  }
 }
 
 }  // namespace kestrova::ui

@@ -10,4 +10,9 @@ namespace kestrova::ui {
 // process.
 void CloseOnTerminationSignal(QWidget& window);
 
+// Puts the handlers back in case a library replaced them (the embedded
+// browser's engine may take SIGTERM and SIGINT for itself when it starts).
+// Nothing before CloseOnTerminationSignal.
+void RestoreTerminationHandlers();
+
 }  // namespace kestrova::ui

@@ -1,0 +1,110 @@
+#include "aiwindow/AiInterpretation.h"
+
+#include <array>
+#include <utility>
+
+#include "aiwindow/AiWindowControls.h"
+#include "mainwindow/MainFormControls.h"
+#include "shell/Platform.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::array<std::pair<AiKind, std::string_view>, 5> kKindRadios{{
+    {AiKind::Progress, mainform::kKindProgressRadio},
+    {AiKind::Restructuring, mainform::kKindRestructuringRadio},
+    {AiKind::Event, mainform::kKindEventRadio},
+    {AiKind::Business, mainform::kKindBusinessRadio},
+    {AiKind::Deep, mainform::kKindDeepRadio},
+}};
+
+}  // namespace
+
+AiInterpretation::AiInterpretation(Services& services, Form& mainForm, const StList& list, const ServerLines& lines,
+                                   const MainWindowLife& life, std::filesystem::path programFolder)
+    : services_(services),
+      mainForm_(mainForm),
+      list_(list),
+      lines_(lines),
+      life_(life),
+      programFolder_(std::move(programFolder)) {
+  aiform::AddAiWindowControls(form_);
+}
+
+AiKind AiInterpretation::CheckedKind() const {
+  for (const auto& [kind, radio] : kKindRadios) {
+    if (mainForm_.Checked(radio)) {
+      return kind;
+    }
+  }
+  return AiKind::Progress;
+}
+
+void AiInterpretation::ShowAiInterpretation(int row) {
+  if (!mainForm_.Checked(mainform::kOpenAiCheck)) {
+    return;
+  }
+  std::optional<StRow> stock = list_.Row(row);
+  if (!stock) {
+    return;
+  }
+  const auto& c = stock->cells;
+  form_.SetCaption(aiform::kNameLabel, c[kColName]);
+  const bool noRestructuring = c[kColRestructuring].empty();
+  const bool noEvent = c[kColEventDriven].empty();
+  form_.SetEnabled(aiform::kRestructuringButton, !noRestructuring);
+  form_.SetEnabled(aiform::kEventButton, !noEvent);
+
+  const AiKind kind = CheckedKind();
+  if (kind == AiKind::Restructuring && noRestructuring) {
+    services_.platform.ShowMessage(kNoticeTitle, kNoRestructuringText);
+  } else if (kind == AiKind::Event && noEvent) {
+    services_.platform.ShowMessage(kNoticeTitle, kNoEventText);
+  } else if (hooks_.navigate) {
+    const std::string& code = c[kColCode];
+    std::string key = kind == AiKind::Deep ? lines_.ApiKeyForItem(code) : lines_.ApiKeyHourly();
+    hooks_.navigate(InterpretationAddress(kind, lines_.DisplayBase(), code, key));
+  }
+  form_.SetText(aiform::kSummaryEdit, StockSummary(*stock, hooks_.penaltySummary ? hooks_.penaltySummary() : ""));
+}
+
+void AiInterpretation::OnKindButton(AiKind kind) {
+  for (const auto& [each, radio] : kKindRadios) {
+    mainForm_.SetChecked(radio, each == kind);
+  }
+  ShowAiInterpretation(list_.CurrentRow());
+}
+
+void AiInterpretation::OnOpenCheckClicked() {
+  const auto& hook = mainForm_.Checked(mainform::kOpenAiCheck) ? hooks_.openWindow : hooks_.destroyWindow;
+  if (hook) {
+    hook();
+  }
+}
+
+void AiInterpretation::OnWindowDestroyed() {
+  if (!life_.Closing()) {
+    mainForm_.SetChecked(mainform::kOpenAiCheck, false);
+  }
+}
+
+std::filesystem::path AiInterpretation::WelcomePage() const {
+  std::filesystem::path inRunDirectory = services_.runDirectory / aiform::kWelcomePage;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(inRunDirectory, error)) {
+    return inRunDirectory;
+  }
+  return programFolder_ / aiform::kWelcomePage;
+}
+
+void AiInterpretation::CopyDeepAnalysisPrompt(std::string_view code) {
+  int row = list_.FindRowByCode(code);
+  std::optional<StRow> stock = list_.Row(row);
+  if (!stock || stock->Code() != code) {
+    return;
+  }
+  services_.platform.SetClipboardText(DeepAnalysisPrompt(*stock));
+}
+
+}  // namespace kestrova

@@ -1,0 +1,63 @@
+#include "aiwindow/ui/AiWindowOpener.h"
+
+#include <QTimer>
+
+#include "Program.h"
+#include "mainwindow/MainFormControls.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "shell/ui/FormBinder.h"
+#include "shell/ui/TerminationSignal.h"
+#include "shell/ui/UiThread.h"
+
+namespace kestrova::ui {
+
+AiWindowOpener::AiWindowOpener(MainWindow& mainWindow, Program& program)
+    : QObject(&mainWindow), program_(program) {
+  AiInterpretation::Hooks& hooks = program.ai.Connect();
+  hooks.openWindow = [this] { Open(); };
+  hooks.destroyWindow = [this] { Destroy(); };
+  hooks.navigate = [this](const std::string& url) {
+    // The page is the window's: asked for on its thread.
+    PostToUi(this, [this, url] {
+      if (window_) {
+        window_->Navigate(url);
+      }
+    });
+  };
+  mainWindow.Binder().OnClicked(mainform::kOpenAiCheck, [this] { program_.ai.OnOpenCheckClicked(); });
+}
+
+AiWindowOpener::~AiWindowOpener() {
+  AiInterpretation::Hooks& hooks = program_.ai.Connect();
+  hooks.openWindow = nullptr;
+  hooks.destroyWindow = nullptr;
+  hooks.navigate = nullptr;
+  delete window_.data();
+}
+
+void AiWindowOpener::Open() {
+  if (window_) {
+    window_->raise();
+    window_->activateWindow();
+    return;
+  }
+  // A window of its own, not modal: the main window stays usable.
+  window_ = new AiWindow(program_.ai);
+  window_->show();
+  // The browser's engine starts with the first window and may take the
+  // termination signals for itself; they keep closing the program as before.
+  // Once more a little later, for what the engine sets up after its first
+  // page.
+  RestoreTerminationHandlers();
+  QTimer::singleShot(std::chrono::seconds(2), this, [] { RestoreTerminationHandlers(); });
+}
+
+void AiWindowOpener::Destroy() {
+  delete window_.data();
+}
+
+AiWindowOpener* ConnectAiWindow(MainWindow& mainWindow, Program& program) {
+  return new AiWindowOpener(mainWindow, program);
+}
+
+}  // namespace kestrova::ui
