@@ -162,7 +162,7 @@ void DataService::Route() {
   // A refused key and an empty store give the empty answer: the desktop
   // treats both as "no data for this run" and keeps what it shows.
   auto answerList = [this](const httplib::Request& request, httplib::Response& response, const std::string& keyName,
-                           bool ascii) {
+                           std::string (*body)(const std::vector<StockRow>&), const char* type) {
     if (!DailyKeyAccepted(endpoints_, clock_.Now(), request.get_param_value(keyName))) {
       response.set_content("", "text/plain");
       return;
@@ -172,20 +172,24 @@ void DataService::Route() {
       response.set_content("", "text/plain");
       return;
     }
-    if (ascii) {
-      response.set_content(FullListBody(rows), kJsonAscii);
-    } else {
-      response.set_content(PriceRefreshBody(rows), kJsonUtf8);
-    }
+    response.set_content(body(rows), type);
   };
   std::string keyName = fullListRoute_.keyName;
   server_->Get(fullListRoute_.path, [answerList, keyName](const httplib::Request& request,
                                                           httplib::Response& response) {
-    answerList(request, response, keyName, true);
+    answerList(request, response, keyName, FullListBody, kJsonAscii);
   });
-  if (fullListRoute_.path != "/api/stweb.php") {
-    server_->Get("/api/stweb.php", [answerList](const httplib::Request& request, httplib::Response& response) {
-      answerList(request, response, "api_key", false);
+  struct Refresh {
+    const char* path;
+    std::string (*body)(const std::vector<StockRow>&);
+  };
+  for (const Refresh& refresh : {Refresh{"/api/stweb.php", PriceRefreshBody},
+                                 Refresh{"/api/stannupdate.php", StInfoRefreshBody}}) {
+    if (fullListRoute_.path == refresh.path) {
+      continue;  // a full-list address set onto a refresh path keeps the full list
+    }
+    server_->Get(refresh.path, [answerList, refresh](const httplib::Request& request, httplib::Response& response) {
+      answerList(request, response, "api_key", refresh.body, kJsonUtf8);
     });
   }
 }

@@ -63,6 +63,7 @@ class DataService {
   std::chrono::milliseconds RefreshInterval();
 
   const DataStore& Store() const { return store_; }
+  DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
 
  private:

@@ -199,6 +199,30 @@ bool DataStore::ReplaceUniverse(const std::vector<BoardQuote>& board) {
   return true;
 }
 
+bool DataStore::UpdateStFacts(const std::string& code, const StFacts& facts) {
+  std::lock_guard lock(mutex_);
+  if (!db_) {
+    return false;
+  }
+  Statement update(db_,
+                   "UPDATE st_stock SET st_time = ?2, an_info = ?3, brief = ?4, reforming = ?5, st_jian = ?6,"
+                   " event_driven = ?7, punish = ?8 WHERE code = ?1");
+  if (!update) {
+    lastError_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  int i = 1;
+  for (const std::string* value : {&code, &facts.stTime, &facts.anInfo, &facts.brief, &facts.reforming, &facts.stJian,
+                                   &facts.eventDriven, &facts.punish}) {
+    update.BindText(i++, *value);
+  }
+  if (sqlite3_step(update.get()) != SQLITE_DONE) {
+    lastError_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  return sqlite3_changes(db_) == 1;
+}
+
 std::vector<StockRow> DataStore::Rows() const {
   std::lock_guard lock(mutex_);
   std::vector<StockRow> rows;

@@ -35,6 +35,10 @@ class DataStore {
   // nothing (an empty answer is no news of an empty board).
   bool ReplaceUniverse(const std::vector<BoardQuote>& board);
 
+  // Sets the announcement-driven members of a stored stock; board refreshes
+  // leave them alone. False when the stock is not stored.
+  bool UpdateStFacts(const std::string& code, const StFacts& facts);
+
   // Every stored stock, by code.
   std::vector<StockRow> Rows() const;
   int Count() const;

@@ -182,6 +182,22 @@ std::string PriceRefreshBody(const std::vector<StockRow>& rows) {
   });
 }
 
+std::string StInfoRefreshBody(const std::vector<StockRow>& rows) {
+  return ListBody(rows, [](std::string& out, const StockRow& r) {
+    bool first = true;
+    auto text = [&](const char* key, std::string_view value) { Member(out, key, value, AppendUtf8String, first); };
+    text("stockid", r.stockid);
+    text("name", r.name);
+    text("st_time", r.stTime);
+    text("an_info", r.anInfo);
+    text("brief", r.brief);
+    text("reforming", r.reforming);
+    text("st_jian", r.stJian);
+    text("event_driven", r.eventDriven);
+    text("punish", r.punish);
+  });
+}
+
 FullListRoute FullListRouteOf(std::string_view url) {
   FullListRoute route;
   std::size_t scheme = url.find("://");

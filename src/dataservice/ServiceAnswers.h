@@ -25,6 +25,11 @@ std::string FullListBody(const std::vector<StockRow>& rows);
 // "Market_Cap","five_liuru","five_inc"}…]}, UTF-8.
 std::string PriceRefreshBody(const std::vector<StockRow>& rows);
 
+// The ST information refresh: {"totle":n,"data":[{"stockid","name","st_time",
+// "an_info","brief","reforming","st_jian","event_driven","punish"}…]}, UTF-8,
+// reasons joined by "、" as stored.
+std::string StInfoRefreshBody(const std::vector<StockRow>& rows);
+
 // Where the full list is asked for and under which query key its key comes,
 // read off the configured full-list address ("…/api/stlist.php?api_key=").
 struct FullListRoute {

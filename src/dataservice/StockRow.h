@@ -38,6 +38,18 @@ struct StockRow {
   std::string freeholders;
 };
 
+// The announcement-driven members of one stock, as the ST information
+// refresh sends them.
+struct StFacts {
+  std::string stTime;
+  std::string anInfo;       // "date|title|art code"
+  std::string brief;
+  std::string reforming;
+  std::string stJian;       // reasons joined by "、"
+  std::string eventDriven;
+  std::string punish;
+};
+
 // What one board-list row carries: the quote members only.
 struct BoardQuote {
   std::string code;

@@ -104,6 +104,38 @@ TEST(DataServiceContractTest, PriceRefreshWritesTheNewQuotes) {
   EXPECT_TRUE(h.desktop.shell.StatusBarPart(3).starts_with("√最后更新:"));
 }
 
+TEST(DataServiceContractTest, StInfoRefreshCarriesTheStoredFactsThroughBoardRefreshes) {
+  test::DataServiceHarness h;
+  h.StartService();
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored);
+  dataservice::StFacts before;
+  before.stTime = "2023-04-28";
+  before.anInfo = "2026-11-02|关于公司股票可能被终止上市的风险提示公告|AN202611020000000001";
+  before.stJian = "净资产为负";
+  ASSERT_TRUE(h.service->Store().UpdateStFacts("600002", before));
+  EXPECT_FALSE(h.service->Store().UpdateStFacts("999999", before)) << "no such stock";
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored) << "a board refresh keeps the facts";
+  h.desktop.FetchAll();
+  StRow r = *h.desktop.list.Row(h.desktop.list.FindRowByCode("600002"));
+  EXPECT_EQ(r.cells[kColStProgress], before.anInfo) << "the full list carries the facts";
+  EXPECT_EQ(r.cells[kColStReasons], "净资产为负");
+
+  dataservice::StFacts after = before;
+  after.anInfo = "2026-12-14|关于公司股票被实施退市风险警示的公告|AN202612140000000002";
+  after.stJian = "净资产为负、审计意见";
+  after.punish = "2025-08-01|立案调查|AN202508010000000003";  // not today's: the empty cell stays empty
+  ASSERT_TRUE(h.service->Store().UpdateStFacts("600002", after));
+
+  h.desktop.schedule.StInfoRefresh();
+
+  r = *h.desktop.list.Row(h.desktop.list.FindRowByCode("600002"));
+  EXPECT_EQ(r.cells[kColStTime], before.stTime);
+  EXPECT_EQ(r.cells[kColStProgress], after.anInfo);
+  EXPECT_EQ(r.cells[kColStReasons], "净资产为负＋审计意见");
+  EXPECT_EQ(r.cells[kColPenalties], "");
+  EXPECT_NE(h.desktop.shell.WorkStatus().find("公告已更新"), std::string::npos);
+}
+
 TEST(DataServiceContractTest, OnlyTodaysKeyOfTheConfiguredAccountIsAnswered) {
   test::DataServiceHarness h;
   h.StartService();
@@ -127,7 +159,8 @@ TEST(DataServiceContractTest, OnlyTodaysKeyOfTheConfiguredAccountIsAnswered) {
   };
   for (const Case& c : cases) {
     for (const std::string& address : {h.service->BaseUrl() + "/api/stlist.php?api_key=",
-                                       h.service->BaseUrl() + "/api/stweb.php?api_key="}) {
+                                       h.service->BaseUrl() + "/api/stweb.php?api_key=",
+                                       h.service->BaseUrl() + "/api/stannupdate.php?api_key="}) {
       std::string body = Get(h.desktop.web, address + c.key);
       EXPECT_EQ(!body.empty(), c.answered) << c.label << " at " << address;
     }
