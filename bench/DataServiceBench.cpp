@@ -40,6 +40,7 @@ void BM_FullListFromStore(benchmark::State& state) {
   for (auto _ : state) {
     std::string body = dataservice::FullListBody(store.Rows());
     benchmark::DoNotOptimize(body);
+    state.counters["bytes"] = static_cast<double>(body.size());
   }
 }
 BENCHMARK(BM_FullListFromStore)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -71,6 +72,7 @@ void BM_FullListOverHttp(benchmark::State& state) {
       return;
     }
     benchmark::DoNotOptimize(response->body);
+    state.counters["bytes"] = static_cast<double>(response->body.size());
   }
 }
 BENCHMARK(BM_FullListOverHttp)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
