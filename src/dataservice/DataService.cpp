@@ -1,0 +1,197 @@
+#include "dataservice/DataService.h"
+
+#include <httplib.h>
+
+#include "common/TextHelpers.h"
+
+namespace kestrova::dataservice {
+
+namespace {
+
+constexpr char kJsonAscii[] = "application/json";
+constexpr char kJsonUtf8[] = "application/json; charset=utf-8";
+
+const char* OutcomeText(BoardListSource::Outcome outcome) {
+  switch (outcome) {
+    case BoardListSource::Outcome::Stored:
+      return "stored";
+    case BoardListSource::Outcome::NoAnswer:
+      return "no answer";
+    case BoardListSource::Outcome::Incomplete:
+      return "incomplete answer, kept the stored board";
+    case BoardListSource::Outcome::StoreFailed:
+      return "store write failed";
+  }
+  return "";
+}
+
+}  // namespace
+
+HostPacer::Sender EmptyAnswerIsFailure(const WebFetch& web) {
+  return [&web](const ServiceRequest& request) {
+    FetchResult result = Send(web, request);
+    if (result.ok && result.status >= 200 && result.status < 300 && TrimCopy(result.body).empty()) {
+      result.ok = false;
+    }
+    return result;
+  };
+}
+
+DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOptions options, Logger log)
+    : endpoints_(std::move(endpoints)),
+      clock_(clock),
+      options_(std::move(options)),
+      log_(std::move(log)),
+      fullListRoute_(FullListRouteOf(endpoints_.fullListUrl)),
+      pacer_(EmptyAnswerIsFailure(web_), options_.pacing, [this](const std::string& line) { Log(line); },
+             pacingClock_),
+      board_(endpoints_, pacer_, store_),
+      plan_(options_.refreshInterval) {}
+
+DataService::~DataService() {
+  Stop();
+}
+
+void DataService::Log(const std::string& line) const {
+  if (log_) {
+    log_(line);
+  }
+}
+
+std::string DataService::BaseUrl() const {
+  return "http://" + options_.listenAddress + ":" + std::to_string(port_);
+}
+
+bool DataService::Start() {
+  if (started_) {
+    return true;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(options_.dataDir, error);
+  if (!store_.Open(options_.dataDir / kDataStoreFileName)) {
+    Log("data store cannot be opened: " + store_.LastError());
+    return false;
+  }
+  server_ = std::make_unique<httplib::Server>();
+  Route();
+  if (options_.port == 0) {
+    port_ = server_->bind_to_any_port(options_.listenAddress);
+  } else {
+    port_ = server_->bind_to_port(options_.listenAddress, options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0) {
+    Log("cannot listen on " + options_.listenAddress + ":" + std::to_string(options_.port));
+    server_.reset();
+    port_ = 0;
+    return false;
+  }
+  listenThread_ = std::thread([this] { server_->listen_after_bind(); });
+  // The socket listens from the bind on: a request that comes before the
+  // thread accepts waits in the backlog.
+  if (options_.autoRefresh) {
+    refreshThread_ = std::thread([this] { RefreshLoop(); });
+  }
+  started_ = true;
+  Log("listening on " + BaseUrl() + " with " + std::to_string(store_.Count()) + " stored stocks");
+  return true;
+}
+
+void DataService::Stop() {
+  {
+    std::lock_guard lock(stopMutex_);
+    stopping_ = true;
+  }
+  stopWake_.notify_all();
+  pacer_.CancelAll();
+  web_.CancelAll();
+  if (refreshThread_.joinable()) {
+    refreshThread_.join();
+  }
+  if (server_) {
+    server_->stop();
+  }
+  if (listenThread_.joinable()) {
+    listenThread_.join();
+  }
+  started_ = false;
+}
+
+BoardListSource::Outcome DataService::RefreshNow() {
+  BoardListSource::Outcome outcome = board_.Refresh();
+  bool stored = outcome == BoardListSource::Outcome::Stored;
+  {
+    std::lock_guard lock(planMutex_);
+    plan_.Record(clock_.Now(), stored);
+    ++refreshesEnded_;
+  }
+  refreshed_.notify_all();
+  Log(std::string("ST board refresh: ") + OutcomeText(outcome) + (stored ? ", " + std::to_string(store_.Count()) +
+                                                                               " stocks" : std::string()));
+  return outcome;
+}
+
+bool DataService::WaitForRefreshes(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(planMutex_);
+  return refreshed_.wait_for(lock, timeout, [&] { return refreshesEnded_ >= count; });
+}
+
+std::chrono::milliseconds DataService::RefreshInterval() {
+  std::lock_guard lock(planMutex_);
+  return plan_.CurrentInterval();
+}
+
+void DataService::RefreshLoop() {
+  std::unique_lock lock(stopMutex_);
+  while (!stopping_) {
+    lock.unlock();
+    bool due = false;
+    {
+      std::lock_guard planLock(planMutex_);
+      due = plan_.Due(clock_.Now(), store_.Count() == 0);
+    }
+    if (due) {
+      RefreshNow();
+    }
+    lock.lock();
+    // The schedule is read off the market clock; a second's look is enough.
+    stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+  }
+}
+
+void DataService::Route() {
+  // A refused key and an empty store give the empty answer: the desktop
+  // treats both as "no data for this run" and keeps what it shows.
+  auto answerList = [this](const httplib::Request& request, httplib::Response& response, const std::string& keyName,
+                           std::string (*body)(const std::vector<StockRow>&), const char* type) {
+    if (!DailyKeyAccepted(endpoints_, clock_.Now(), request.get_param_value(keyName))) {
+      response.set_content("", "text/plain");
+      return;
+    }
+    std::vector<StockRow> rows = store_.Rows();
+    if (rows.empty()) {
+      response.set_content("", "text/plain");
+      return;
+    }
+    response.set_content(body(rows), type);
+  };
+  std::string keyName = fullListRoute_.keyName;
+  server_->Get(fullListRoute_.path, [answerList, keyName](const httplib::Request& request,
+                                                          httplib::Response& response) {
+    answerList(request, response, keyName, FullListBody, kJsonAscii);
+  });
+  struct Refresh {
+    const char* path;
+    std::string (*body)(const std::vector<StockRow>&);
+  };
+  for (const Refresh& refresh : {Refresh{"/api/stweb.php", PriceRefreshBody},
+                                 Refresh{"/api/stannupdate.php", StInfoRefreshBody}}) {
+    if (fullListRoute_.path == refresh.path) {
+      continue;  // a full-list address set onto a refresh path keeps the full list
+    }
+    server_->Get(refresh.path, [answerList, refresh](const httplib::Request& request, httplib::Response& response) {
+      answerList(request, response, "api_key", refresh.body, kJsonUtf8);
+    });
+  }
+}
+
+}  // namespace kestrova::dataservice

@@ -1,0 +1,105 @@
+#pragma once
+// The data service: answers the desktop's list requests over HTTP from its
+// own store, and keeps the store current from public data on its own paced
+// queue. Runs standalone (kestrova-dataservice) or inside another process.
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "common/HostPacer.h"
+#include "common/WebFetch.h"
+#include "dataservice/BoardListSource.h"
+#include "dataservice/DataStore.h"
+#include "dataservice/RefreshPlan.h"
+#include "dataservice/ServiceAnswers.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace kestrova::dataservice {
+
+struct DataServiceOptions {
+  std::filesystem::path dataDir;        // holds dataservice.db
+  std::string listenAddress = "127.0.0.1";
+  int port = 0;                         // 0: a free port
+  bool autoRefresh = true;              // the refresh thread; tests drive RefreshNow()
+  PacingSettings pacing;                // East Money hosts, for this service alone
+  std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
+};
+
+class DataService {
+ public:
+  using Logger = std::function<void(const std::string&)>;
+
+  DataService(Endpoints endpoints, const Clock& clock, DataServiceOptions options, Logger log = {});
+  ~DataService();
+  DataService(const DataService&) = delete;
+  DataService& operator=(const DataService&) = delete;
+
+  // Opens the store, binds and starts answering (and refreshing). False with
+  // a log line when the store cannot be opened or the address not bound.
+  bool Start();
+  // Stops answering and refreshing; a request on the line is cut. Idempotent.
+  void Stop();
+
+  int Port() const { return port_; }
+  // "http://address:port"
+  std::string BaseUrl() const;
+
+  // One board refresh now, on the calling thread.
+  BoardListSource::Outcome RefreshNow();
+
+  // Waits until `count` refreshes in all have ended; false at the deadline.
+  bool WaitForRefreshes(int count, std::chrono::milliseconds timeout);
+  // The current interval of the refresh schedule (stretched by failures).
+  std::chrono::milliseconds RefreshInterval();
+
+  const DataStore& Store() const { return store_; }
+  DataStore& Store() { return store_; }
+  const HostPacer& Pacer() const { return pacer_; }
+
+ private:
+  void Route();
+  void RefreshLoop();
+  void Log(const std::string& line) const;
+
+  Endpoints endpoints_;
+  const Clock& clock_;
+  DataServiceOptions options_;
+  Logger log_;
+  FullListRoute fullListRoute_;
+
+  WebFetch web_;
+  SteadyPacingClock pacingClock_;
+  HostPacer pacer_;
+  DataStore store_;
+  BoardListSource board_;
+  std::mutex planMutex_;
+  std::condition_variable refreshed_;
+  RefreshPlan plan_;
+  int refreshesEnded_ = 0;
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread listenThread_;
+  std::thread refreshThread_;
+  std::mutex stopMutex_;
+  std::condition_variable stopWake_;
+  bool stopping_ = false;
+  bool started_ = false;
+  int port_ = 0;
+};
+
+// The sender under the service's pacer: an empty answer with a success status
+// counts as a failure, since a quote host about to ban answers that way, and
+// the pacer must back off instead of asking again at full pace.
+HostPacer::Sender EmptyAnswerIsFailure(const WebFetch& web);
+
+}  // namespace kestrova::dataservice

@@ -1,0 +1,52 @@
+#pragma once
+// The service's own SQLite file: the ST universe with every member the
+// desktop reads, so a restart answers at once from what was last fetched.
+// One connection, serialised on a lock; every statement binds its values.
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dataservice/StockRow.h"
+
+struct sqlite3;
+
+namespace kestrova::dataservice {
+
+inline constexpr char kDataStoreFileName[] = "dataservice.db";
+
+class DataStore {
+ public:
+  DataStore() = default;
+  DataStore(const DataStore&) = delete;
+  DataStore& operator=(const DataStore&) = delete;
+  ~DataStore();
+
+  // Opens (creating when missing) the file and its table. False with
+  // LastError() when the file cannot be opened or is no database.
+  bool Open(const std::filesystem::path& file);
+  bool IsOpen() const;
+  std::string LastError() const;
+
+  // Makes the board the universe: its stocks are inserted or get their quote
+  // members updated (a member the board left out keeps its stored value),
+  // and stocks no longer on the board are removed. One transaction: a
+  // failure leaves the stored universe as it was. An empty board changes
+  // nothing (an empty answer is no news of an empty board).
+  bool ReplaceUniverse(const std::vector<BoardQuote>& board);
+
+  // Sets the announcement-driven members of a stored stock; board refreshes
+  // leave them alone. False when the stock is not stored.
+  bool UpdateStFacts(const std::string& code, const StFacts& facts);
+
+  // Every stored stock, by code.
+  std::vector<StockRow> Rows() const;
+  int Count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  std::string lastError_;
+};
+
+}  // namespace kestrova::dataservice

@@ -1,0 +1,93 @@
+// kestrova-dataservice: the data service on its own, for a LAN box that
+// serves several desktops.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "common/Clock.h"
+#include "common/Endpoints.h"
+#include "dataservice/DataService.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: kestrova-dataservice --listen ADDR:PORT --data DIR [--endpoints FILE]\n"
+    "\n"
+    "Serves the ST list requests of Kestrova desktops from public data.\n"
+    "  --listen ADDR:PORT  address to answer on (e.g. 0.0.0.0:8088; port 0 picks a free one)\n"
+    "  --data DIR          folder of the service's store (dataservice.db)\n"
+    "  --endpoints FILE    settings with the key salt and account the desktops use\n"
+    "                      and the public data hosts (default: endpoints.ini here)\n"
+    "  --help              this text\n";
+
+bool SplitListen(std::string_view text, std::string& address, int& port) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    return false;
+  }
+  address = std::string(text.substr(0, colon));
+  std::string digits(text.substr(colon + 1));
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  port = std::stoi(digits);
+  return port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kestrova;
+  std::string listen;
+  std::string dataDir;
+  std::string endpointsFile = kEndpointsFileName;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string& target) {
+      if (i + 1 >= argc) {
+        return false;
+      }
+      target = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    bool ok = (arg == "--listen" && value(listen)) || (arg == "--data" && value(dataDir)) ||
+              (arg == "--endpoints" && value(endpointsFile));
+    if (!ok) {
+      std::cerr << "unknown or incomplete option: " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+  dataservice::DataServiceOptions options;
+  if (listen.empty() || dataDir.empty() || !SplitListen(listen, options.listenAddress, options.port)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  options.dataDir = dataDir;
+  Endpoints endpoints = Endpoints::Load(endpointsFile);
+  options.pacing.pause = endpoints.eastMoneyPause;
+
+  // The signals are taken by this thread alone, so every thread started
+  // below must inherit the blocked mask.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  SystemClock clock;
+  dataservice::DataService service(endpoints, clock, options,
+                                   [](const std::string& line) { std::clog << line << std::endl; });
+  if (!service.Start()) {
+    return 1;
+  }
+  std::cout << "kestrova-dataservice listening on " << service.BaseUrl() << std::endl;
+  int received = 0;
+  sigwait(&signals, &received);
+  service.Stop();
+  return 0;
+}
