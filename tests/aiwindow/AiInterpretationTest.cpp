@@ -7,6 +7,7 @@
 
 #include "Program.h"
 #include "aiwindow/AiLayout.h"
+#include "aiwindow/BrowserSandbox.h"
 #include "aiwindow/AiWindowControls.h"
 #include "aiwindow/DeepPromptCases.h"
 #include "mainwindow/MainFormControls.h"
@@ -218,6 +219,26 @@ TEST(AiInterpretationTest, WelcomePageFromTheRunDirectoryElseBesideTheProgram) {
   EXPECT_EQ(program.ai.WelcomePage(), other.Path() / "welcome.html");
   std::ofstream(elsewhere.dir.Path() / "welcome.html") << "<html></html>";
   EXPECT_EQ(program.ai.WelcomePage(), elsewhere.dir.Path() / "welcome.html");
+}
+
+TEST(BrowserSandboxTest, OnlyRootWithTheSandboxOnIsRefused) {
+  struct Case {
+    bool root;
+    bool switchedOff;
+    const char* flags;
+    bool refused;
+  };
+  const Case cases[] = {
+      {false, false, "", false},
+      {true, false, "", true},
+      {true, false, "--disable-gpu", true},
+      {true, true, "", false},
+      {true, false, "--disable-gpu --no-sandbox", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BrowserWouldRefuseToStart(c.root, c.switchedOff, c.flags), c.refused)
+        << c.root << " " << c.switchedOff << " " << c.flags;
+  }
 }
 
 TEST(AiLayoutTest, NormalAndMaximised) {

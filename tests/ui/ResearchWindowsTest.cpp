@@ -5,6 +5,9 @@
 // "日线图" is; the deep-analysis prompt reaches the desktop's clipboard.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,6 +15,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
@@ -19,6 +24,7 @@
 
 #include "Program.h"
 #include "aiwindow/AiWindowControls.h"
+#include "aiwindow/BrowserSandbox.h"
 #include "aiwindow/DeepPromptCases.h"
 #include "aiwindow/ui/AiWindowOpener.h"
 #include "common/AtomicFile.h"
@@ -229,6 +235,44 @@ TEST(ResearchWindowsTest, RowClickShowsTheInterpretationAndTheDailyChart) {
   EXPECT_TRUE(program.Shutdown(d.web, 5s));
   EXPECT_EQ(opener->Window(), nullptr);
   EXPECT_TRUE(program.mainForm.Checked(mainform::kOpenAiCheck));
+}
+
+// As root with the sandbox on, the browser engine would end the program:
+// window 2 stays closed, its box unchecked, and the user is told why.
+TEST(ResearchWindowsTest, AsRootWithTheSandboxOnTheWindowStaysClosedWithAMessage) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root meets the sandbox's refusal";
+  }
+  DesktopServices d;
+  QuietPinger pinger;
+  Program program(d.services, pinger, d.dir.Path() / "kestrova");
+  ui::MainWindow window(d.services, program.mainForm, program.stList, program.life);
+  ui::ConnectMainWindow(window, program);
+  window.show();
+  auto* aiBox = window.findChild<QCheckBox*>(ToQ(mainform::kOpenAiCheck));
+  auto* opener = window.findChild<ui::AiWindowOpener*>();
+  ASSERT_NE(aiBox, nullptr);
+  ASSERT_NE(opener, nullptr);
+
+  const QByteArray switchedOff = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  QString shown;
+  QTimer answerBox;
+  QObject::connect(&answerBox, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  answerBox.start(20);
+  aiBox->click();
+  answerBox.stop();
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", switchedOff);
+
+  EXPECT_EQ(shown, ToQ(kBrowserAsRootText));
+  EXPECT_EQ(opener->Window(), nullptr);
+  EXPECT_TRUE(Eventually([&] { return !aiBox->isChecked(); }));
+  EXPECT_TRUE(program.Shutdown(d.web, 5s));
 }
 
 }  // namespace

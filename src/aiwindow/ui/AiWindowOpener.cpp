@@ -1,8 +1,11 @@
 #include "aiwindow/ui/AiWindowOpener.h"
 
+#include <unistd.h>
+
 #include <QTimer>
 
 #include "Program.h"
+#include "aiwindow/BrowserSandbox.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
@@ -39,6 +42,12 @@ void AiWindowOpener::Open() {
   if (window_) {
     window_->raise();
     window_->activateWindow();
+    return;
+  }
+  if (BrowserWouldRefuseToStart(::geteuid() == 0, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString())) {
+    program_.mainForm.SetChecked(mainform::kOpenAiCheck, false);
+    program_.services.platform.ShowMessage(kBrowserAsRootTitle, kBrowserAsRootText);
     return;
   }
   // A window of its own, not modal: the main window stays usable.
