@@ -34,6 +34,8 @@ struct DataServiceHarness {
     options.dataDir = desktop.dir.Path() / "service";
     quoteHost.Answer("GET", "/api/qt/clist/get", Reply(200, Fixture("eastmoney/quote_clist_st_board.json")));
   }
+  // The service's threads log into this harness: they stop before its log goes.
+  ~DataServiceHarness() { service.reset(); }
 
   // Starts (or restarts) the service over the same data folder and points
   // the desktop's line one at it.
