@@ -122,6 +122,7 @@ BoardListSource::Outcome DataService::RefreshNow() {
   {
     std::lock_guard lock(planMutex_);
     plan_.Record(clock_.Now(), stored);
+    boardAnswered_ = boardAnswered_ || stored;
     ++refreshesEnded_;
   }
   refreshed_.notify_all();
@@ -138,6 +139,15 @@ bool DataService::WaitForRefreshes(int count, std::chrono::milliseconds timeout)
 std::chrono::milliseconds DataService::RefreshInterval() {
   std::lock_guard lock(planMutex_);
   return plan_.CurrentInterval();
+}
+
+ServiceProgress DataService::Progress() {
+  ServiceProgress progress;
+  progress.stocks = store_.Count();
+  std::lock_guard lock(planMutex_);
+  progress.boardAnswered = boardAnswered_;
+  progress.boardFailuresInRow = plan_.FailuresInRow();
+  return progress;
 }
 
 void DataService::RefreshLoop() {

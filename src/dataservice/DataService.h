@@ -35,6 +35,16 @@ struct DataServiceOptions {
   std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
 };
 
+// How far the service got since it started: a desktop that runs it inside
+// shows this in its status bar while the list fills.
+struct ServiceProgress {
+  int stocks = 0;               // stocks in the universe; 0 until the board came
+  int factsDone = 0;            // stocks whose company facts are in for today
+  int announcementsDone = 0;    // stocks whose announcement cells are derived today
+  bool boardAnswered = false;   // the quote host gave a complete board since the start
+  int boardFailuresInRow = 0;   // board requests in a row that got no usable answer
+};
+
 class DataService {
  public:
   using Logger = std::function<void(const std::string&)>;
@@ -62,6 +72,8 @@ class DataService {
   // The current interval of the refresh schedule (stretched by failures).
   std::chrono::milliseconds RefreshInterval();
 
+  ServiceProgress Progress();
+
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
@@ -86,6 +98,7 @@ class DataService {
   std::condition_variable refreshed_;
   RefreshPlan plan_;
   int refreshesEnded_ = 0;
+  bool boardAnswered_ = false;
 
   std::unique_ptr<httplib::Server> server_;
   std::thread listenThread_;
