@@ -21,6 +21,8 @@ const char* OutcomeText(BoardListSource::Outcome outcome) {
       return "incomplete answer, kept the stored board";
     case BoardListSource::Outcome::StoreFailed:
       return "store write failed";
+    case BoardListSource::Outcome::Unreachable:
+      return "host unreachable";
   }
   return "";
 }
@@ -123,6 +125,7 @@ BoardListSource::Outcome DataService::RefreshNow() {
     std::lock_guard lock(planMutex_);
     plan_.Record(clock_.Now(), stored);
     boardAnswered_ = boardAnswered_ || stored;
+    boardUnreachable_ = outcome == BoardListSource::Outcome::Unreachable;
     ++refreshesEnded_;
   }
   refreshed_.notify_all();
@@ -147,6 +150,7 @@ ServiceProgress DataService::Progress() {
   std::lock_guard lock(planMutex_);
   progress.boardAnswered = boardAnswered_;
   progress.boardFailuresInRow = plan_.FailuresInRow();
+  progress.boardUnreachable = boardUnreachable_;
   return progress;
 }
 

@@ -43,6 +43,7 @@ struct ServiceProgress {
   int announcementsDone = 0;    // stocks whose announcement cells are derived today
   bool boardAnswered = false;   // the quote host gave a complete board since the start
   int boardFailuresInRow = 0;   // board requests in a row that got no usable answer
+  bool boardUnreachable = false;  // the last board request reached no host at all
 };
 
 class DataService {
@@ -99,6 +100,7 @@ class DataService {
   RefreshPlan plan_;
   int refreshesEnded_ = 0;
   bool boardAnswered_ = false;
+  bool boardUnreachable_ = false;
 
   std::unique_ptr<httplib::Server> server_;
   std::thread listenThread_;
