@@ -136,6 +136,14 @@ TEST(EmbeddedDataServiceTest, ListFillsFromTheServiceInsideOverTheCheckedLine) {
   EXPECT_EQ(p.t.endpoints.serverAddress, "127.0.0.1");
   EXPECT_EQ(p.t.endpoints.apiPort, port);
   EXPECT_EQ(p.t.endpoints.line2Host, "127.0.0.1:" + std::to_string(port));
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  for (int line : {1, 2, 3}) {
+    EXPECT_EQ(p.program->lines.ApiBase(line), base) << line;
+  }
+  EXPECT_EQ(p.program->lines.DisplayBase(1), base);
+  EXPECT_EQ(p.program->lines.DisplayBase(2), base + "/api");
+  EXPECT_EQ(p.t.endpoints.publicDataBase, base);
+  // The settings say line two: whichever line is checked leads to the service.
   EXPECT_EQ(p.program->lines.CurrentLine(), 2);
   EXPECT_EQ(p.program->lines.LineUrl(p.t.endpoints.fullListUrl),
             "http://127.0.0.1:" + std::to_string(port) + "/api/stlist.php?api_key=");
