@@ -229,6 +229,37 @@ TEST(FactsServiceTest, AFailingHostKeepsTheStoredFactsAndIsAskedAgainLaterThatDa
   EXPECT_EQ(h.service->Progress().factsDone, 5);
 }
 
+TEST(FactsServiceTest, ARestartAsksAtOnceOnlyWhatTheDayStillLacks) {
+  FactsHarness h;
+  h.StartService();
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored);
+  h.dataCenter.Answer("GET", kDataCenterPath, test::Reply(502, ""));
+  ASSERT_EQ(h.service->FactsNow().stocksFailed, 5);
+  ASSERT_EQ(h.service->FactsNow().requests, 0) << "the failed ones wait";
+  h.dataCenter.Answer("GET", kDataCenterPath, test::Reply(200, test::DataCenterNoRowsAnswer()));
+
+  h.StartService();
+  dataservice::FactsSource::RoundResult round = h.service->FactsNow();
+
+  EXPECT_EQ(round.requests, 25) << "at once, and without the popularity already in";
+  EXPECT_EQ(h.companyInfo.RequestsTo(kPopularityPath).size(), 5u);
+  EXPECT_EQ(h.service->Progress().factsDone, 5);
+}
+
+TEST(FactsServiceTest, TheFactsThreadStartsWhenTheBoardGivesAUniverse) {
+  dataservice::DataServiceOptions options = FastOptions();
+  options.autoRefresh = true;
+  FactsHarness h(options);
+  h.StartService();
+  ASSERT_TRUE(h.companyInfo.WaitForRequests(5, 20s));
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (h.service->Progress().factsDone < 5 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(h.service->Progress().factsDone, 5);
+  EXPECT_EQ(h.service->Progress().stocks, 5);
+}
+
 TEST(FactsServiceTest, ABannedHostPausesTheRoundWithAReasonInTheLog) {
   FactsHarness h;
   h.StartService();
@@ -240,7 +271,8 @@ TEST(FactsServiceTest, ABannedHostPausesTheRoundWithAReasonInTheLog) {
   EXPECT_TRUE(round.rested);
   EXPECT_EQ(h.dataCenter.RequestsTo(kDataCenterPath).size(), 3u) << "three refusals, then the round rests";
   EXPECT_NE(h.LogText().find("company facts round paused"), std::string::npos) << h.LogText();
-  EXPECT_NE(h.LogText().find("banned"), std::string::npos);
+  EXPECT_NE(h.LogText().find("paused until 17:20"), std::string::npos) << "after the rest of 20 minutes";
+  EXPECT_NE(h.LogText().find("banned after HTTP 403"), std::string::npos);
   EXPECT_EQ(h.service->FactsNow().requests, 0) << "resting";
 
   h.desktop.clock.Advance(21min);
