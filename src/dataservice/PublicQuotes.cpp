@@ -103,10 +103,17 @@ std::string PublicQuotes::Answer(std::string_view symbol) {
     }
     break;
   }
+  ServiceRequest request = QuoteSnapshotRequest(endpoints_, code);
+  if (pacer_.IsBanned(PacedHostOf(request.request.url))) {
+    // The banned host's slow queue would hold this answer past the desktop's
+    // time-out and tie up the service's answering threads; the desktop has
+    // its own way to the quote.
+    return {};
+  }
   entries_[code].fetching = true;
   lock.unlock();
 
-  std::string body = BidAskBody(SuccessBody(pacer_.PacedSend(QuoteSnapshotRequest(endpoints_, code))));
+  std::string body = BidAskBody(SuccessBody(pacer_.PacedSend(request)));
 
   lock.lock();
   auto now = std::chrono::steady_clock::now();

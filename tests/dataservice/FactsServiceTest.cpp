@@ -361,6 +361,17 @@ TEST(FactsServiceTest, WatchlistReadsThePublicQuote) {
   EXPECT_FALSE(ReadPublicQuote(ask("600002"))) << "no price: the row is skipped";
   h.quoteHost.Answer("GET", kSnapshotPath, test::Reply(200, "{\"rc\":0,\"data\":null}"));
   EXPECT_TRUE(ask("000001").empty()) << "no such stock";
+
+  // A quote host that refuses: once the pacer counts it as banned, a poll is
+  // answered empty at once (the desktop has its own way) instead of waiting
+  // in the banned host's slow queue.
+  h.quoteHost.Answer("GET", kSnapshotPath, test::Reply(403, ""));
+  for (const char* code : {"000002", "000004", "000006"}) {
+    EXPECT_TRUE(ask(code).empty()) << code;
+  }
+  std::size_t refused = h.quoteHost.RequestsTo(kSnapshotPath).size();
+  EXPECT_TRUE(ask("000008").empty());
+  EXPECT_EQ(h.quoteHost.RequestsTo(kSnapshotPath).size(), refused);
 }
 
 }  // namespace
