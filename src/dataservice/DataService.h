@@ -17,6 +17,8 @@
 #include "common/WebFetch.h"
 #include "dataservice/BoardListSource.h"
 #include "dataservice/DataStore.h"
+#include "dataservice/FactsSource.h"
+#include "dataservice/PublicQuotes.h"
 #include "dataservice/RefreshPlan.h"
 #include "dataservice/ServiceAnswers.h"
 
@@ -33,6 +35,9 @@ struct DataServiceOptions {
   bool autoRefresh = true;              // the refresh thread; tests drive RefreshNow()
   PacingSettings pacing;                // East Money hosts, for this service alone
   std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
+  FactsSettings facts;                  // the daily company facts round
+  // How long a public quote answers every desktop that asks for the stock.
+  std::chrono::milliseconds quoteFreshFor{std::chrono::seconds(3)};
 };
 
 // How far the service got since it started: a desktop that runs it inside
@@ -75,6 +80,10 @@ class DataService {
 
   ServiceProgress Progress();
 
+  // One company facts round now, on the calling thread (the facts thread's
+  // job; tests call it).
+  FactsSource::RoundResult FactsNow();
+
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
@@ -110,6 +119,11 @@ class DataService {
   bool stopping_ = false;
   bool started_ = false;
   int port_ = 0;
+
+  FactsSource facts_;
+  PublicQuotes publicQuotes_;
+  std::thread factsThread_;
+  void FactsLoop();
 };
 
 // The sender under the service's pacer: an empty answer with a success status
