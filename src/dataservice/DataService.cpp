@@ -90,6 +90,7 @@ bool DataService::Start() {
   // thread accepts waits in the backlog.
   if (options_.autoRefresh) {
     refreshThread_ = std::thread([this] { RefreshLoop(); });
+    announcementThread_ = std::thread([this] { AnnouncementLoop(); });
   }
   started_ = true;
   Log("listening on " + BaseUrl() + " with " + std::to_string(store_.Count()) + " stored stocks");
@@ -106,6 +107,9 @@ void DataService::Stop() {
   web_.CancelAll();
   if (refreshThread_.joinable()) {
     refreshThread_.join();
+  }
+  if (announcementThread_.joinable()) {
+    announcementThread_.join();
   }
   if (server_) {
     server_->stop();
@@ -144,6 +148,7 @@ std::chrono::milliseconds DataService::RefreshInterval() {
 ServiceProgress DataService::Progress() {
   ServiceProgress progress;
   progress.stocks = store_.Count();
+  progress.announcementsDone = store_.AnnouncementsDerivedOn(BeijingDay(clock_.Now()));
   std::lock_guard lock(planMutex_);
   progress.boardAnswered = boardAnswered_;
   progress.boardFailuresInRow = plan_.FailuresInRow();
@@ -169,6 +174,7 @@ void DataService::RefreshLoop() {
 }
 
 void DataService::Route() {
+  RouteAnnouncements();
   // A refused key and an empty store give the empty answer: the desktop
   // treats both as "no data for this run" and keeps what it shows.
   auto answerList = [this](const httplib::Request& request, httplib::Response& response, const std::string& keyName,

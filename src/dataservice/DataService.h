@@ -16,6 +16,7 @@
 #include "common/HostPacer.h"
 #include "common/WebFetch.h"
 #include "dataservice/BoardListSource.h"
+#include "dataservice/AnnouncementSource.h"
 #include "dataservice/DataStore.h"
 #include "dataservice/RefreshPlan.h"
 #include "dataservice/ServiceAnswers.h"
@@ -74,6 +75,12 @@ class DataService {
 
   ServiceProgress Progress();
 
+  // Announcements (DataServiceAnnouncements.cpp), on the calling thread:
+  // derives up to `maxStocks` stocks not derived today (0: all), and fetches
+  // today's announcements of the universe for the feed.
+  AnnouncementSource::RoundResult AnnouncementRoundNow(int maxStocks = 0);
+  AnnouncementSource::FeedOutcome AnnouncementFeedNow();
+
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
@@ -82,6 +89,9 @@ class DataService {
   void Route();
   void RefreshLoop();
   void Log(const std::string& line) const;
+  void AnnouncementLoop();
+  void RouteAnnouncements();
+  bool StopRequested();
 
   Endpoints endpoints_;
   const Clock& clock_;
@@ -108,6 +118,9 @@ class DataService {
   bool stopping_ = false;
   bool started_ = false;
   int port_ = 0;
+  AnnouncementSource announcements_{endpoints_, pacer_, store_, clock_};
+  std::mutex announcementMutex_;  // one round or feed fetch at a time
+  std::thread announcementThread_;
 };
 
 // The sender under the service's pacer: an empty answer with a success status
