@@ -86,6 +86,12 @@ bool DataService::Start() {
     return false;
   }
   listenThread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() before the accept loop runs is lost and the loop then waits for
+  // ever, so Start returns once the loop is up.
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !server_->is_running() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // The socket listens from the bind on: a request that comes before the
   // thread accepts waits in the backlog.
   if (options_.autoRefresh) {

@@ -303,5 +303,29 @@ TEST(AnnouncementContractTest, NeverTwoRequestsInFlightAndAFailingHostKeepsTheCe
   EXPECT_EQ(stTime, "2025-04-29|*ST|AN202504290001");
 }
 
+TEST(AnnouncementContractTest, ScheduleDerivesTheUniverseAndFillsTheFeedOnItsOwn) {
+  Fixture f;
+  f.h.options.autoRefresh = true;
+  f.StartWithAnnHost();
+  // The board arrives (an empty store is filled at once), then the
+  // announcement thread derives every stock and fetches today's list.
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  WebFetch web;
+  FetchRequest ask;
+  ask.url = f.h.service->BaseUrl() + "/api/stann.php";
+  int feedCount = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    json feed = json::parse(SuccessBody(web.RequestObjectFetch(ask)), nullptr, false);
+    feedCount = feed.is_object() ? feed.value("totle", 0) : 0;
+    if (f.h.service->Progress().announcementsDone == 5 && feedCount == 3) {
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(f.h.service->Progress().announcementsDone, 5) << f.h.LogText();
+  EXPECT_EQ(feedCount, 3);
+  EXPECT_EQ(f.ann.MostInFlight(), 1);
+}
+
 }  // namespace
 }  // namespace kestrova

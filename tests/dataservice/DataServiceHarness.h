@@ -17,6 +17,8 @@ inline Endpoints ServiceEndpoints(const FakeHttpServer& quoteHost) {
   e.salt = "T3stSalt#01";
   e.account = "club-7";
   e.quoteBase = quoteHost.BaseUrl();
+  // The announcement thread asks loopback too (a path the fake does not know).
+  e.announcementListBase = quoteHost.BaseUrl();
   return e;
 }
 
