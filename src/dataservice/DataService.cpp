@@ -90,11 +90,18 @@ bool DataService::Start() {
     return false;
   }
   listenThread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() before the accept loop runs is lost and the loop then waits for
+  // ever, so Start returns once the loop is up.
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !server_->is_running() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // The socket listens from the bind on: a request that comes before the
   // thread accepts waits in the backlog.
   if (options_.autoRefresh) {
     refreshThread_ = std::thread([this] { RefreshLoop(); });
     factsThread_ = std::thread([this] { FactsLoop(); });
+    announcementThread_ = std::thread([this] { AnnouncementLoop(); });
   }
   started_ = true;
   Log("listening on " + BaseUrl() + " with " + std::to_string(store_.Count()) + " stored stocks");
@@ -114,6 +121,9 @@ void DataService::Stop() {
   }
   if (factsThread_.joinable()) {
     factsThread_.join();
+  }
+  if (announcementThread_.joinable()) {
+    announcementThread_.join();
   }
   if (server_) {
     server_->stop();
@@ -154,6 +164,7 @@ ServiceProgress DataService::Progress() {
   ServiceProgress progress;
   progress.stocks = store_.Count();
   progress.factsDone = facts_.DoneCount();
+  progress.announcementsDone = store_.AnnouncementsDerivedOn(BeijingDay(clock_.Now()));
   std::lock_guard lock(planMutex_);
   progress.boardAnswered = boardAnswered_;
   progress.boardFailuresInRow = plan_.FailuresInRow();
@@ -199,6 +210,7 @@ void DataService::FactsLoop() {
 }
 
 void DataService::Route() {
+  RouteAnnouncements();
   // A refused key and an empty store give the empty answer: the desktop
   // treats both as "no data for this run" and keeps what it shows.
   auto answerList = [this](const httplib::Request& request, httplib::Response& response, const std::string& keyName,

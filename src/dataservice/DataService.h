@@ -16,6 +16,7 @@
 #include "common/HostPacer.h"
 #include "common/WebFetch.h"
 #include "dataservice/BoardListSource.h"
+#include "dataservice/AnnouncementSource.h"
 #include "dataservice/DataStore.h"
 #include "dataservice/FactsSource.h"
 #include "dataservice/PublicQuotes.h"
@@ -83,6 +84,11 @@ class DataService {
   // One company facts round now, on the calling thread (the facts thread's
   // job; tests call it).
   FactsSource::RoundResult FactsNow();
+  // Announcements (DataServiceAnnouncements.cpp), on the calling thread:
+  // derives up to `maxStocks` stocks not derived today (0: all), and fetches
+  // today's announcements of the universe for the feed.
+  AnnouncementSource::RoundResult AnnouncementRoundNow(int maxStocks = 0);
+  AnnouncementSource::FeedOutcome AnnouncementFeedNow();
 
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
@@ -92,6 +98,9 @@ class DataService {
   void Route();
   void RefreshLoop();
   void Log(const std::string& line) const;
+  void AnnouncementLoop();
+  void RouteAnnouncements();
+  bool StopRequested();
 
   Endpoints endpoints_;
   const Clock& clock_;
@@ -124,6 +133,9 @@ class DataService {
   PublicQuotes publicQuotes_;
   std::thread factsThread_;
   void FactsLoop();
+  AnnouncementSource announcements_{endpoints_, pacer_, store_, clock_};
+  std::mutex announcementMutex_;  // one round or feed fetch at a time
+  std::thread announcementThread_;
 };
 
 // The sender under the service's pacer: an empty answer with a success status

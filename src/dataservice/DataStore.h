@@ -10,6 +10,7 @@
 
 #include "dataservice/StockRow.h"
 #include "dataservice/CompanyFacts.h"
+#include "dataservice/AnnouncementCells.h"
 
 struct sqlite3;
 
@@ -64,9 +65,31 @@ class DataStore {
   bool EnsureFactDaysLocked() const;
   mutable bool factDaysReady_ = false;
 
+  // The stocks' announcements and the days their cells were derived
+  // (DataStoreAnnouncements.cpp, tables of their own in the same file).
+  // Stores new announcements (an art code already stored for the stock is
+  // kept as it was); the art codes that were new.
+  std::vector<std::string> StoreAnnouncements(const std::vector<ListedAnnouncement>& items);
+  // One stock's stored announcements, newest first.
+  std::vector<ListedAnnouncement> AnnouncementsOf(const std::string& code) const;
+  // Every stored announcement published on `day` ("yyyy-MM-dd"), newest
+  // first, under the stock's name in the universe when it is still there.
+  std::vector<ListedAnnouncement> AnnouncementsOn(const std::string& day) const;
+  // Sets the announcement-derived cells, leaving the results summary alone
+  // (it is not derived from announcements).
+  bool UpdateAnnouncementCells(const std::string& code, const StFacts& facts);
+  bool MarkAnnouncementsDerived(const std::string& code, const std::string& day);
+  // The day a stock's cells were last derived; "" when never.
+  std::string AnnouncementsDerivedDay(const std::string& code) const;
+  // Stocks of the universe whose cells were derived on `day`.
+  int AnnouncementsDerivedOn(const std::string& day) const;
+
+ private:
+  bool EnsureAnnouncementTables() const;  // under mutex_
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::string lastError_;
+  mutable bool announcementTablesReady_ = false;
 };
 
 }  // namespace kestrova::dataservice

@@ -21,6 +21,8 @@ inline Endpoints ServiceEndpoints(const FakeHttpServer& quoteHost) {
   // the real hosts from a test (the quote fake answers them with 404).
   e.dataCenterBase = quoteHost.BaseUrl();
   e.companyInfoBase = quoteHost.BaseUrl();
+  // The announcement thread asks loopback too (a path the fake does not know).
+  e.announcementListBase = quoteHost.BaseUrl();
   return e;
 }
 

@@ -1,0 +1,88 @@
+// The service's announcement side: the daily round that derives the ST cells,
+// the feed fetch, their schedule and the feed's answer.
+#include <httplib.h>
+
+#include "dataservice/DataService.h"
+
+namespace kestrova::dataservice {
+
+namespace {
+
+// Stocks derived per look of the loop, so the feed's minute comes between.
+constexpr int kRoundSlice = 10;
+// After a round that got no answer, or that found nothing left to derive.
+constexpr std::chrono::minutes kRoundRetry{10};
+
+const char* FeedOutcomeText(AnnouncementSource::FeedOutcome outcome) {
+  switch (outcome) {
+    case AnnouncementSource::FeedOutcome::Fetched:
+      return "fetched";
+    case AnnouncementSource::FeedOutcome::NoAnswer:
+      return "no answer";
+    case AnnouncementSource::FeedOutcome::NoUniverse:
+      return "no universe yet";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool DataService::StopRequested() {
+  std::lock_guard lock(stopMutex_);
+  return stopping_;
+}
+
+AnnouncementSource::RoundResult DataService::AnnouncementRoundNow(int maxStocks) {
+  std::lock_guard lock(announcementMutex_);
+  AnnouncementSource::RoundResult result = announcements_.Round(maxStocks, [this] { return StopRequested(); });
+  if (result.derived > 0 || result.failed > 0) {
+    Log("announcement round: " + std::to_string(result.derived) + " derived, " + std::to_string(result.failed) +
+        " without answer, " + std::to_string(result.remaining) + " left today");
+  }
+  return result;
+}
+
+AnnouncementSource::FeedOutcome DataService::AnnouncementFeedNow() {
+  std::lock_guard lock(announcementMutex_);
+  AnnouncementSource::FeedOutcome outcome = announcements_.FetchToday([this] { return StopRequested(); });
+  if (outcome == AnnouncementSource::FeedOutcome::NoAnswer) {
+    Log(std::string("announcement feed: ") + FeedOutcomeText(outcome));
+  }
+  return outcome;
+}
+
+void DataService::AnnouncementLoop() {
+  std::optional<MarketTime> lastFeed;
+  std::optional<MarketTime> nextRound;
+  std::unique_lock lock(stopMutex_);
+  while (!stopping_) {
+    lock.unlock();
+    if (store_.Count() > 0) {
+      MarketTime now = clock_.Now();
+      if (FeedDue(now, lastFeed)) {
+        lastFeed = now;
+        AnnouncementFeedNow();
+      }
+      // A new day (or a clock set back) makes the round due at once.
+      if (!nextRound || now >= *nextRound || BeijingDay(now) != BeijingDay(*nextRound - kRoundRetry)) {
+        AnnouncementSource::RoundResult result = AnnouncementRoundNow(kRoundSlice);
+        bool more = result.remaining > 0 && result.derived > 0;
+        nextRound = more ? std::optional<MarketTime>() : std::optional<MarketTime>(clock_.Now() + kRoundRetry);
+      }
+    }
+    lock.lock();
+    stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+  }
+}
+
+void DataService::RouteAnnouncements() {
+  if (fullListRoute_.path == "/api/stann.php") {
+    return;  // a full-list address set onto the feed's path keeps the full list
+  }
+  // No key: the desktop asks for the feed without one.
+  server_->Get("/api/stann.php", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(FeedBody(store_.AnnouncementsOn(BeijingDay(clock_.Now()))), "application/json; charset=utf-8");
+  });
+}
+
+}  // namespace kestrova::dataservice
