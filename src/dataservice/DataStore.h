@@ -61,10 +61,6 @@ class DataStore {
   // Stocks of the universe with every part in for `day`.
   int FactsDoneCount(const std::string& day) const;
 
- private:
-  bool EnsureFactDaysLocked() const;
-  mutable bool factDaysReady_ = false;
-
   // The stocks' announcements and the days their cells were derived
   // (DataStoreAnnouncements.cpp, tables of their own in the same file).
   // Stores new announcements (an art code already stored for the stock is
@@ -86,6 +82,9 @@ class DataStore {
 
  private:
   bool EnsureAnnouncementTables() const;  // under mutex_
+  bool EnsureFactDaysLocked() const;
+  mutable bool factDaysReady_ = false;
+
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::string lastError_;
