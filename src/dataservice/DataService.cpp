@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "common/TextHelpers.h"
+#include "dataservice/DisplayRoutes.h"
 
 namespace kestrova::dataservice {
 
@@ -43,9 +44,11 @@ DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOpt
       options_(std::move(options)),
       log_(std::move(log)),
       fullListRoute_(FullListRouteOf(endpoints_.fullListUrl)),
+      web_(options_.fetchLimits),
       pacer_(EmptyAnswerIsFailure(web_), options_.pacing, [this](const std::string& line) { Log(line); },
              pacingClock_),
       board_(endpoints_, pacer_, store_),
+      interpretations_(endpoints_, clock_, pacer_, store_, [this](const std::string& line) { Log(line); }),
       plan_(options_.refreshInterval) {}
 
 DataService::~DataService() {
@@ -72,6 +75,7 @@ bool DataService::Start() {
     Log("data store cannot be opened: " + store_.LastError());
     return false;
   }
+  interpretations_.Start();
   server_ = std::make_unique<httplib::Server>();
   Route();
   if (options_.port == 0) {
@@ -104,6 +108,7 @@ void DataService::Stop() {
   stopWake_.notify_all();
   pacer_.CancelAll();
   web_.CancelAll();
+  interpretations_.Stop();
   if (refreshThread_.joinable()) {
     refreshThread_.join();
   }
@@ -202,6 +207,7 @@ void DataService::Route() {
       answerList(request, response, "api_key", refresh.body, kJsonUtf8);
     });
   }
+  RouteDisplayPages(*server_, DisplayContext{endpoints_, clock_, store_, interpretations_});
 }
 
 }  // namespace kestrova::dataservice

@@ -17,6 +17,7 @@
 #include "common/WebFetch.h"
 #include "dataservice/BoardListSource.h"
 #include "dataservice/DataStore.h"
+#include "dataservice/InterpretationWriter.h"
 #include "dataservice/RefreshPlan.h"
 #include "dataservice/ServiceAnswers.h"
 
@@ -33,6 +34,7 @@ struct DataServiceOptions {
   bool autoRefresh = true;              // the refresh thread; tests drive RefreshNow()
   PacingSettings pacing;                // East Money hosts, for this service alone
   std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
+  FetchLimits fetchLimits;              // of every outgoing request (tests add a CA file)
 };
 
 // How far the service got since it started: a desktop that runs it inside
@@ -77,6 +79,8 @@ class DataService {
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
+  // Announcement interpretations, written on a worker of their own.
+  InterpretationWriter& Interpretations() { return interpretations_; }
 
  private:
   void Route();
@@ -94,6 +98,7 @@ class DataService {
   HostPacer pacer_;
   DataStore store_;
   BoardListSource board_;
+  InterpretationWriter interpretations_;
   std::mutex planMutex_;
   std::condition_variable refreshed_;
   RefreshPlan plan_;

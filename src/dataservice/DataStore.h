@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "dataservice/Interpretation.h"
 #include "dataservice/StockRow.h"
 
 struct sqlite3;
@@ -43,7 +46,18 @@ class DataStore {
   std::vector<StockRow> Rows() const;
   int Count() const;
 
+  // Announcement interpretations by art code (DataStoreInterpretations.cpp).
+  // A second put of the same art code replaces the first.
+  bool PutInterpretation(const StoredInterpretation& interpretation);
+  std::optional<StoredInterpretation> FindInterpretation(const std::string& artCode) const;
+  // One stock's, newest announcement first.
+  std::vector<StoredInterpretation> InterpretationsOfStock(const std::string& stockCode, int limit) const;
+
  private:
+  // Creates the interpretation table on first use; under mutex_.
+  bool InterpretationTableReady() const;
+  mutable bool interpretationTable_ = false;
+
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::string lastError_;
