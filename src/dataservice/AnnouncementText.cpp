@@ -1,6 +1,6 @@
 #include "dataservice/AnnouncementText.h"
 
-#include <array>
+#include <initializer_list>
 
 #include <nlohmann/json.hpp>
 
@@ -29,17 +29,26 @@ std::string TrimBlanks(std::string_view text) {
   return out;
 }
 
-// Lines that every announcement carries and that say nothing about this one.
-bool Boilerplate(std::string_view line) {
-  static constexpr std::array<std::string_view, 12> kMarks = {
-      "证券代码", "证券简称", "公告编号", "债券代码", "债券简称", "保证信息披露", "保证本公告内容",
-      "虚假记载、误导性陈述或重大遗漏", "没有虚假记载", "特此公告", "董事会全体成员保证", "董事会及全体董事保证"};
-  for (std::string_view mark : kMarks) {
+bool Holds(std::string_view line, std::initializer_list<std::string_view> marks) {
+  for (std::string_view mark : marks) {
     if (line.find(mark) != std::string_view::npos) {
       return true;
     }
   }
   return false;
+}
+
+// Lines that every announcement carries and that say nothing about this one:
+// the code-and-number header (a body sentence may cite another
+// announcement's number, so only a line that ends no sentence), the board's
+// assurance and the sign-off.
+bool Boilerplate(std::string_view line) {
+  if (Holds(line, {"证券代码", "证券简称", "公告编号", "债券代码", "债券简称"}) &&
+      line.find("。") == std::string_view::npos) {
+    return true;
+  }
+  return Holds(line, {"保证信息披露", "保证本公告内容", "虚假记载、误导性陈述或重大遗漏", "没有虚假记载", "特此公告",
+                      "董事会全体成员保证", "董事会及全体董事保证"});
 }
 
 // A line that is a statement: it ends a sentence or clause. Titles, company

@@ -10,6 +10,7 @@
 
 #include "announce/ServerFeed.h"
 #include "dataservice/AnnouncementText.h"
+#include "dataservice/ChatSummary.h"
 #include "dataservice/DataService.h"
 #include "dataservice/DisplayKeys.h"
 #include "lines/ProgramApiRequests.h"
@@ -107,6 +108,8 @@ TEST(InterpretationServiceTest, PendingThenALabelledExtractThatARestartAnswersFr
   std::string text = h.FetchInterpretation();
   EXPECT_TRUE(InterpretationReady(text)) << text;
   ASSERT_TRUE(text.starts_with(std::string(kExtractHeadline) + "###")) << text;
+  EXPECT_TRUE(text.find("###中山大学达安基因股份有限公司（以下简称“公司”）第五届董事会") != std::string::npos)
+      << "the body starts with the first sentence: " << text;
   EXPECT_NE(text.find("公司已完成了对首期股票期权激励计划已授予的全部股票期权注销事宜"), std::string::npos) << text;
   for (const char* dropped : {"证券代码", "本公司及董事会全体成员保证", "特此公告", "2016年6月17日", "AI解读："}) {
     EXPECT_EQ(text.find(dropped), std::string::npos) << dropped;
@@ -176,6 +179,24 @@ TEST(InterpretationServiceTest, AGroupReadableKeyFileIsRefusedAndAFailedModelFal
   }
 }
 
+TEST(InterpretationServiceTest, AFailedTextFetchAnswersErrorAndIsTriedAgainLater) {
+  InterpretationHarness h;
+  h.textHost.Answer("GET", "/api/content/ann", test::Reply(500, "busy"));
+  h.StartService();
+  EXPECT_EQ(h.FetchInterpretation(), kInterpretationPending);
+  ASSERT_TRUE(h.service->Interpretations().WaitIdle(kDeadline));
+  EXPECT_EQ(h.FetchInterpretation(), "ERROR");
+  EXPECT_EQ(h.FetchInterpretation(), "ERROR") << "no new request within the pause";
+  EXPECT_EQ(h.textHost.RequestsTo("/api/content/ann").size(), 1u);
+
+  h.textHost.Answer("GET", "/api/content/ann", test::Reply(200, test::Fixture("eastmoney/ann_content.json")));
+  h.desktop.clock.Advance(std::chrono::minutes(6));
+  EXPECT_EQ(h.FetchInterpretation(), kInterpretationPending);
+  ASSERT_TRUE(h.service->Interpretations().WaitIdle(kDeadline));
+  EXPECT_TRUE(InterpretationReady(h.FetchInterpretation()));
+  EXPECT_EQ(h.textHost.RequestsTo("/api/content/ann").size(), 2u);
+}
+
 TEST(InterpretationServiceTest, RefusedKeysAndMalformedCodesGetTheEmptyAnswerAndNoRequest) {
   InterpretationHarness h;
   h.desktop.clock.Set(MakeMarketTime(2026, 12, 14, 10, 30, 0));  // away from the turn of the hour
@@ -225,6 +246,51 @@ TEST(InterpretationServiceTest, TheHourKeyHoldsForItsHourAndTwoMinutesEitherSide
   EXPECT_FALSE(dataservice::HourKeyAccepted(e, made, deepKey)) << "the item key is no hourly key";
   EXPECT_FALSE(dataservice::HourKeyAccepted(e, made, key, kCode));
   EXPECT_FALSE(dataservice::HourKeyAccepted(e, made, deepKey, "600001")) << "bound to its stock";
+}
+
+TEST(InterpretationServiceTest, ExtractsAndModelAnswersAreReadConservatively) {
+  std::string longSentence(400, 'x');
+  struct Extract {
+    std::string content;
+    std::string expected;
+  };
+  for (const Extract& c :
+       {Extract{"证券代码：600001 证券简称：*ST甲 公告编号：2026-001\r\n甲公司\r\n关于重整的公告\r\n"
+                "本公司董事会及全体董事保证本公告内容不存在任何虚假记载。\r\n"
+                "法院已裁定受理公司重整申请。详见公告编号2026-000。\r\n特此公告。\r\n甲公司董事会\r\n2026年12月14日",
+                "法院已裁定受理公司重整申请。详见公告编号2026-000。"},
+        Extract{longSentence + "。", std::string(299, 'x') + "…"},
+        Extract{"一、交易概述：\n\t\xE3\x80\x80公司拟出售资产。", "一、交易概述：公司拟出售资产。"},
+        Extract{"甲公司\r\n2026年12月14日\r\n", ""}}) {
+    EXPECT_EQ(dataservice::ExtractOf(c.content), c.expected) << c.content;
+  }
+
+  struct Answer {
+    const char* body;
+    const char* expected;
+  };
+  for (const Answer& c : {Answer{R"({"choices":[{"message":{"content":" 标题 ### 正文 "}}]})", "标题###正文"},
+                          Answer{R"({"choices":[{"message":{"content":"标题\n正文一\n正文二"}}]})", "标题###正文一\n正文二"},
+                          Answer{R"({"choices":[{"message":{"content":"只有一段"}}]})", "公告AI解读###只有一段"},
+                          Answer{R"({"choices":[{"message":{"content":"标题###"}}]})", ""},
+                          Answer{R"({"choices":[]})", ""},
+                          Answer{R"({"error":{"message":"invalid key"}})", ""},
+                          Answer{"not json", ""}}) {
+    EXPECT_EQ(dataservice::ReadChatSummary(c.body), c.expected) << c.body;
+  }
+  for (const auto& [base, url] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"https://a.example", "https://a.example/v1/chat/completions"},
+           {"https://a.example/v1/", "https://a.example/v1/chat/completions"},
+           {"https://a.example/api/chat/completions", "https://a.example/api/chat/completions"}}) {
+    EXPECT_EQ(dataservice::ChatCompletionsUrl(base), url);
+  }
+  // The key would cross the network in clear: refused.
+  Endpoints e;
+  e.aiBaseUrl = "http://192.0.2.7:8000";
+  e.aiModel = "m";
+  std::string said;
+  EXPECT_FALSE(dataservice::LoadChatEndpoint(e, [&](const std::string& line) { said += line; }));
+  EXPECT_NE(said.find("https://"), std::string::npos) << said;
 }
 
 }  // namespace
