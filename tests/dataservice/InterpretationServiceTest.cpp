@@ -197,6 +197,19 @@ TEST(InterpretationServiceTest, AFailedTextFetchAnswersErrorAndIsTriedAgainLater
   EXPECT_EQ(h.textHost.RequestsTo("/api/content/ann").size(), 2u);
 }
 
+TEST(InterpretationServiceTest, TheAiSettingsAreReadFromEndpointsIni) {
+  test::TempDir dir;
+  std::ofstream(dir.Path() / "endpoints.ini")
+      << "[endpoints]\r\nannouncement_text_base=http://127.0.0.1:9/\r\n[ai]\r\nbase_url=https://llm.example/v1/\r\n"
+         "model=m-1\r\nkey_file=keys/ai.txt\r\n";
+  Endpoints e = Endpoints::Load(dir.Path() / "endpoints.ini");
+  EXPECT_EQ(e.announcementTextBase, "http://127.0.0.1:9");
+  EXPECT_EQ(e.aiBaseUrl, "https://llm.example/v1");
+  EXPECT_EQ(e.aiModel, "m-1");
+  EXPECT_EQ(e.aiKeyFile, dir.Path() / "keys/ai.txt");
+  EXPECT_EQ(Endpoints::Load(dir.Path() / "missing.ini").aiBaseUrl, "") << "no model unless configured";
+}
+
 TEST(InterpretationServiceTest, RefusedKeysAndMalformedCodesGetTheEmptyAnswerAndNoRequest) {
   InterpretationHarness h;
   h.desktop.clock.Set(MakeMarketTime(2026, 12, 14, 10, 30, 0));  // away from the turn of the hour
