@@ -162,7 +162,8 @@ std::string LabelledExtract(const AnnouncementText& text) {
       extract += "公告标题：" + text.title;
     }
   }
-  return std::string(kExtractHeadline) + "###" + extract;
+  // The reader splits at "###": the announcement's own must not move the split.
+  return std::string(kExtractHeadline) + "###" + ReplaceAll(extract, "###", "");
 }
 
 }  // namespace kestrova::dataservice
