@@ -20,6 +20,8 @@
 #include "shell/ui/QtPlatform.h"
 #include "shell/ui/TerminationSignal.h"
 #include "shell/ui/UiThread.h"
+#include "shell/ui/EmbeddedServicePolling.h"
+#include "shell/EmbeddedDataService.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/HostPacer.h"
@@ -63,14 +65,22 @@ int main(int argc, char* argv[]) {
   Workers workers;
   ui::QtPlatform platform;
   platform.SetSoundUnavailableReporter([&shell](const std::string& text) { shell.AppendLog(text); });
-  const Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
+  // Not const: with no server named, the data service started inside moves
+  // the server lines to itself before the first request reads them.
+  Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
   WebFetch web;
   HostPacer eastMoney(web, PacingSettings{.pause = endpoints.eastMoneyPause},
                       [&shell](const std::string& line) { shell.AppendLog(line); });
   Services services{clock, platform, workers, shell, web, eastMoney, endpoints, runDirectory};
 
+  // Declared before the program: it outlives every worker that asks it.
+  EmbeddedDataService dataService(shell, clock, endpoints, runDirectory / "data", runDirectory / "log");
   SystemPinger pinger;
   Program program(services, pinger, executable);
+  const bool embedDataService = !options.noDataService && !endpoints.namesServer;
+  if (embedDataService) {
+    ConnectEmbeddedDataService(program, dataService);
+  }
 
   int exitCode = 0;
   {
@@ -78,6 +88,9 @@ int main(int argc, char* argv[]) {
     // everything they and the first fetch report.
     ui::MainWindow window(services, program.mainForm, program.stList, program.life);
     ui::ConnectMainWindow(window, program);
+    if (embedDataService) {
+      ui::PollEmbeddedDataService(&window, dataService);
+    }
     if (options.openNewsWindow) {
       // As the user would, once the store holds what the server lists: the
       // main window's button opens window 4.

@@ -63,6 +63,11 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   e.fullListUrl = "http://" + e.serverAddress + ":" + std::to_string(e.apiPort) + "/api/stlist.php?api_key=";
   e.publicDataBase = e.LineOneApiBase();
   ReadText(file, "endpoints", "full_list_url", e.fullListUrl);
+  for (const char* key : {"server_address", "api_port", "full_list_url", "line2_host", "line3_host"}) {
+    if (auto value = file.Get("endpoints", key); value && !TrimCopy(*value).empty()) {
+      e.namesServer = true;
+    }
+  }
   struct Base {
     const char* key;
     std::string* target;

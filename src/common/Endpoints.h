@@ -23,6 +23,10 @@ struct Endpoints {
   // Written for line one; the daily key is appended to it.
   std::string fullListUrl = "http://127.0.0.1:8088/api/stlist.php?api_key=";
   std::string publicDataBase = "http://127.0.0.1:8088";
+  // The file names a server of its own (server_address, api_port,
+  // full_list_url, line2_host or line3_host with a value): without one the
+  // program runs the data service inside itself.
+  bool namesServer = false;
 
   // East Money and the other outside services.
   std::string announcementListBase = "https://np-anotice-stock.eastmoney.com";

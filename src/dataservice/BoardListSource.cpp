@@ -91,7 +91,7 @@ BoardListSource::Outcome BoardListSource::Refresh() {
   FetchResult result = pacer_.PacedSend(StBoardRequest(endpoints_));
   std::string body = SuccessBody(result);
   if (body.empty()) {
-    return Outcome::NoAnswer;
+    return result.status == 0 && !pacer_.Cancelled() ? Outcome::Unreachable : Outcome::NoAnswer;
   }
   BoardAnswer answer = ReadBoardAnswer(body);
   if (answer.rows.empty() || (answer.total >= 0 && static_cast<long long>(answer.rows.size()) < answer.total)) {

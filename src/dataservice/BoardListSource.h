@@ -35,7 +35,8 @@ class BoardListSource {
   BoardListSource(const Endpoints& endpoints, HostPacer& pacer, DataStore& store)
       : endpoints_(endpoints), pacer_(pacer), store_(store) {}
 
-  enum class Outcome { Stored, NoAnswer, Incomplete, StoreFailed };
+  // Unreachable: no answer at all (no route, no name, refused, timed out).
+  enum class Outcome { Stored, NoAnswer, Incomplete, StoreFailed, Unreachable };
   // One paced request; on a complete answer the board becomes the universe.
   // An answer that lists fewer stocks than its total says, or none, is not
   // stored: a partial board would drop stocks from the desktops' lists.

@@ -22,6 +22,8 @@ const char* OutcomeText(BoardListSource::Outcome outcome) {
       return "incomplete answer, kept the stored board";
     case BoardListSource::Outcome::StoreFailed:
       return "store write failed";
+    case BoardListSource::Outcome::Unreachable:
+      return "host unreachable";
   }
   return "";
 }
@@ -48,8 +50,10 @@ DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOpt
       pacer_(EmptyAnswerIsFailure(web_), options_.pacing, [this](const std::string& line) { Log(line); },
              pacingClock_),
       board_(endpoints_, pacer_, store_),
-      interpretations_(endpoints_, clock_, pacer_, store_, [this](const std::string& line) { Log(line); }),
-      plan_(options_.refreshInterval) {}
+      plan_(options_.refreshInterval),
+      facts_(endpoints_, pacer_, store_, clock_, options_.facts, [this](const std::string& line) { Log(line); }),
+      publicQuotes_(endpoints_, pacer_, options_.quoteFreshFor),
+      interpretations_(endpoints_, clock_, pacer_, store_, [this](const std::string& line) { Log(line); }) {}
 
 DataService::~DataService() {
   Stop();
@@ -94,6 +98,7 @@ bool DataService::Start() {
   // thread accepts waits in the backlog.
   if (options_.autoRefresh) {
     refreshThread_ = std::thread([this] { RefreshLoop(); });
+    factsThread_ = std::thread([this] { FactsLoop(); });
   }
   started_ = true;
   Log("listening on " + BaseUrl() + " with " + std::to_string(store_.Count()) + " stored stocks");
@@ -112,6 +117,9 @@ void DataService::Stop() {
   if (refreshThread_.joinable()) {
     refreshThread_.join();
   }
+  if (factsThread_.joinable()) {
+    factsThread_.join();
+  }
   if (server_) {
     server_->stop();
   }
@@ -128,6 +136,7 @@ BoardListSource::Outcome DataService::RefreshNow() {
     std::lock_guard lock(planMutex_);
     plan_.Record(clock_.Now(), stored);
     boardAnswered_ = boardAnswered_ || stored;
+    boardUnreachable_ = outcome == BoardListSource::Outcome::Unreachable;
     ++refreshesEnded_;
   }
   refreshed_.notify_all();
@@ -149,9 +158,11 @@ std::chrono::milliseconds DataService::RefreshInterval() {
 ServiceProgress DataService::Progress() {
   ServiceProgress progress;
   progress.stocks = store_.Count();
+  progress.factsDone = facts_.DoneCount();
   std::lock_guard lock(planMutex_);
   progress.boardAnswered = boardAnswered_;
   progress.boardFailuresInRow = plan_.FailuresInRow();
+  progress.boardUnreachable = boardUnreachable_;
   return progress;
 }
 
@@ -169,6 +180,25 @@ void DataService::RefreshLoop() {
     }
     lock.lock();
     // The schedule is read off the market clock; a second's look is enough.
+    stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+  }
+}
+
+FactsSource::RoundResult DataService::FactsNow() {
+  return facts_.RunRound();
+}
+
+void DataService::FactsLoop() {
+  std::unique_lock lock(stopMutex_);
+  while (!stopping_) {
+    lock.unlock();
+    // The round starts once the board gave a universe, and asks only what
+    // the current facts day still lacks: at once after a restart, again
+    // when a new facts day begins.
+    if (store_.Count() > 0) {
+      facts_.RunRound();
+    }
+    lock.lock();
     stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
   }
 }
@@ -207,6 +237,11 @@ void DataService::Route() {
       answerList(request, response, "api_key", refresh.body, kJsonUtf8);
     });
   }
+  // The watchlists' public quote: no key, as the desktop sends none.
+  server_->Get("/api/public/stock_bid_ask_em", [this](const httplib::Request& request, httplib::Response& response) {
+    std::string body = publicQuotes_.Answer(request.get_param_value("symbol"));
+    response.set_content(body, body.empty() ? "text/plain" : kJsonUtf8);
+  });
   RouteDisplayPages(*server_, DisplayContext{endpoints_, clock_, store_, interpretations_});
 }
 

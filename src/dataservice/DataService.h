@@ -17,6 +17,8 @@
 #include "common/WebFetch.h"
 #include "dataservice/BoardListSource.h"
 #include "dataservice/DataStore.h"
+#include "dataservice/FactsSource.h"
+#include "dataservice/PublicQuotes.h"
 #include "dataservice/InterpretationWriter.h"
 #include "dataservice/RefreshPlan.h"
 #include "dataservice/ServiceAnswers.h"
@@ -34,6 +36,9 @@ struct DataServiceOptions {
   bool autoRefresh = true;              // the refresh thread; tests drive RefreshNow()
   PacingSettings pacing;                // East Money hosts, for this service alone
   std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
+  FactsSettings facts;                  // the daily company facts round
+  // How long a public quote answers every desktop that asks for the stock.
+  std::chrono::milliseconds quoteFreshFor{std::chrono::seconds(3)};
   FetchLimits fetchLimits;              // of every outgoing request (tests add a CA file)
 };
 
@@ -45,6 +50,7 @@ struct ServiceProgress {
   int announcementsDone = 0;    // stocks whose announcement cells are derived today
   bool boardAnswered = false;   // the quote host gave a complete board since the start
   int boardFailuresInRow = 0;   // board requests in a row that got no usable answer
+  bool boardUnreachable = false;  // the last board request reached no host at all
 };
 
 class DataService {
@@ -76,6 +82,10 @@ class DataService {
 
   ServiceProgress Progress();
 
+  // One company facts round now, on the calling thread (the facts thread's
+  // job; tests call it).
+  FactsSource::RoundResult FactsNow();
+
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
@@ -98,12 +108,12 @@ class DataService {
   HostPacer pacer_;
   DataStore store_;
   BoardListSource board_;
-  InterpretationWriter interpretations_;
   std::mutex planMutex_;
   std::condition_variable refreshed_;
   RefreshPlan plan_;
   int refreshesEnded_ = 0;
   bool boardAnswered_ = false;
+  bool boardUnreachable_ = false;
 
   std::unique_ptr<httplib::Server> server_;
   std::thread listenThread_;
@@ -113,6 +123,12 @@ class DataService {
   bool stopping_ = false;
   bool started_ = false;
   int port_ = 0;
+
+  FactsSource facts_;
+  PublicQuotes publicQuotes_;
+  InterpretationWriter interpretations_;
+  std::thread factsThread_;
+  void FactsLoop();
 };
 
 // The sender under the service's pacer: an empty answer with a success status

@@ -3,6 +3,7 @@
 // desktop reads, so a restart answers at once from what was last fetched.
 // One connection, serialised on a lock; every statement binds its values.
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "dataservice/Interpretation.h"
 #include "dataservice/StockRow.h"
+#include "dataservice/CompanyFacts.h"
 
 struct sqlite3;
 
@@ -46,6 +48,21 @@ class DataStore {
   std::vector<StockRow> Rows() const;
   int Count() const;
 
+  // Company facts (DataStoreFacts.cpp). Sets the members `facts` carries on a
+  // stored stock; board refreshes leave them alone. False when the stock is
+  // not stored.
+  bool UpdateCompanyFacts(const std::string& code, const CompanyFacts& facts);
+  // The stocks of the universe, by code.
+  std::vector<std::string> UniverseCodes() const;
+  // The fact parts (FactPart bits) each stock of the universe has in for
+  // `day` ("yyyy-MM-dd"); a stock with none for that day is absent.
+  std::map<std::string, unsigned> FactPartsOf(const std::string& day) const;
+  // Adds `parts` to what the stock has in for `day` (parts of another day
+  // are forgotten).
+  bool MarkFactParts(const std::string& code, const std::string& day, unsigned parts);
+  // Stocks of the universe with every part in for `day`.
+  int FactsDoneCount(const std::string& day) const;
+
   // Announcement interpretations by art code (DataStoreInterpretations.cpp).
   // A second put of the same art code replaces the first.
   bool PutInterpretation(const StoredInterpretation& interpretation);
@@ -54,6 +71,8 @@ class DataStore {
   std::vector<StoredInterpretation> InterpretationsOfStock(const std::string& stockCode, int limit) const;
 
  private:
+  bool EnsureFactDaysLocked() const;
+  mutable bool factDaysReady_ = false;
   // Creates the interpretation table on first use; under mutex_.
   bool InterpretationTableReady() const;
   mutable bool interpretationTable_ = false;

@@ -30,6 +30,9 @@ bool MainWindowLife::OnCreated() {
   if (startup_.openStore) {
     startup_.openStore();
   }
+  if (startup_.startDataService) {
+    startup_.startDataService();
+  }
   // No window skin: the desktop's own style stands in for it.
   if (startup_.startVersionCheck) {
     services_.workers.Start("version check", startup_.startVersionCheck);
@@ -73,7 +76,7 @@ void MainWindowLife::OnDestroy() {
   }
   refreshTimer_.Stop();
   for (const auto& hook : {shutdown_.destroyNewsWindow, shutdown_.destroyWatchlistWindow, shutdown_.destroyAiWindow,
-                           shutdown_.destroyDailyChartWindow, shutdown_.releaseStoreThread}) {
+                           shutdown_.destroyDailyChartWindow, shutdown_.releaseStoreThread, shutdown_.stopDataService}) {
     if (hook) {
       hook();
     }

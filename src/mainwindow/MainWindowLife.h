@@ -15,6 +15,10 @@ namespace kestrova {
 
 struct StartupHooks {
   std::function<void()> openStore;
+  // The data service inside the program, when no server is configured: it
+  // starts once the data folder is known to exist and before any request
+  // reads the server lines it sets.
+  std::function<void()> startDataService;
   std::function<void()> startVersionCheck;
   std::function<bool()> loadDailyChart;  // true when the chart window loaded
   std::function<void()> loadCourtList;
@@ -32,6 +36,8 @@ struct ShutdownHooks {
   // no late picture reaches it.
   std::function<void()> destroyDailyChartWindow;
   std::function<void()> releaseStoreThread;
+  // Cuts the requests it is answering, so it never delays the close.
+  std::function<void()> stopDataService;
 };
 
 class MainWindowLife {

@@ -64,6 +64,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.openNewsWindow = true;
     } else if (argument == "--research") {
       line.openResearch = true;
+    } else if (argument == "--no-data-service") {
+      line.noDataService = true;
     } else if (argument.starts_with("-platform") || argument.starts_with("-style") || argument.starts_with("-qwindow")) {
       // Qt's own options; Qt reads them.
       if (argument.find('=') == std::string::npos && i + 1 < arguments.size()) {
@@ -81,7 +83,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineHelp() {
   return "Usage: kestrova [--run-dir DIR] [--clock \"yyyy-MM-dd hh:mm:ss\"] [--risk-board] [--watchlist]\n"
-         "                [--news-window] [--research]\n"
+         "                [--news-window] [--research] [--no-data-service]\n"
          "\n"
          "  --run-dir DIR   keep config.ini, data/, Data/, log/ and endpoints.ini in DIR\n"
          "                  (default: the program's folder when writable, else\n"
@@ -95,6 +97,10 @@ std::string CommandLineHelp() {
          "                  list has been read at start\n"
          "  --research      open the AI interpretation and daily chart windows with the\n"
          "                  main window; they show the first stock once the list is in\n"
+         "  --no-data-service\n"
+         "                  never run the data service inside the program, even when\n"
+         "                  endpoints.ini names no server (for a server reached only\n"
+         "                  over line 2 or 3)\n"
          "  --help          show this text\n";
 }
 

@@ -17,6 +17,7 @@ struct CommandLine {
   bool openWatchlist = false;  // --watchlist: window 6 opens with the main window, monitoring
   bool openNewsWindow = false;  // --news-window: window 4 opens once the feed's seeding is done
   bool openResearch = false;   // --research: windows 2 and 3 open and show the first stock
+  bool noDataService = false;  // --no-data-service: never run the data service inside
   std::string error;  // set when an option is wrong
 };
 

@@ -85,6 +85,14 @@ void FullListFetch::FillFromAnswer(const std::string& body) {
 
 void FullListFetch::Fail() {
   form_.SetEnabled(kFetchAllButton, true);
+  if (hooks_.sourceNotReady) {
+    if (std::string text = hooks_.sourceNotReady(); !text.empty()) {
+      // The service is on this machine: no line is to blame, and the list
+      // fills once its data has come.
+      services_.shell.SetWorkStatus(text);
+      return;
+    }
+  }
   services_.platform.ShowMessage("与服务器无法连接", "数据无法获取，请到设置中切换线路，选择数值最小的线路");
   if (hooks_.startSpeedTest) {
     hooks_.startSpeedTest();

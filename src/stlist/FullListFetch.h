@@ -19,6 +19,10 @@ class FullListFetch {
     std::function<void()> startSpeedTest;     // after a failed fetch
     std::function<void()> upDownCounts;       // status bar counts at the end
     std::function<void(int row)> scrollToRow; // after the sort: the second row in view
+    // With the data service inside the program, an empty answer means it is
+    // still gathering, not a bad line: the text to show instead of the
+    // failure steps ("" when the failure steps apply).
+    std::function<std::string()> sourceNotReady;
   };
 
   FullListFetch(Services& services, Form& mainForm, StList& list, const ServerLines& lines, ListSorting& sorting)

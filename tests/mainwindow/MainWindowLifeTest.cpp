@@ -108,6 +108,7 @@ TEST_F(MainWindowLifeTest, StartRestoresRunsHooksInOrderAndShutdownSaves) {
     record("store");
     EXPECT_TRUE(form.Checked(mainform::kFilterStCheck)) << "states are restored before the store opens";
   };
+  life.Startup().startDataService = [&] { record("data service"); };
   life.Startup().loadDailyChart = [&] {
     record("chart");
     return true;
@@ -122,9 +123,10 @@ TEST_F(MainWindowLifeTest, StartRestoresRunsHooksInOrderAndShutdownSaves) {
   life.Shutdown().destroyAiWindow = [&] { record("destroy ai"); };
   life.Shutdown().destroyDailyChartWindow = [&] { record("destroy chart"); };
   life.Shutdown().releaseStoreThread = [&] { record("release store"); };
+  life.Shutdown().stopDataService = [&] { record("stop data service"); };
 
   ASSERT_TRUE(life.OnCreated());
-  EXPECT_EQ(steps, (std::vector<std::string>{"store", "chart", "court", "news"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"store", "data service", "chart", "court", "news"}));
   EXPECT_TRUE(form.Enabled(mainform::kDailyChartCheck));
   EXPECT_TRUE(form.Enabled(mainform::kNewsWindowButton));
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "home" / "Desktop" / "Kestra.desktop"));
@@ -134,10 +136,10 @@ TEST_F(MainWindowLifeTest, StartRestoresRunsHooksInOrderAndShutdownSaves) {
   EXPECT_TRUE(life.Closing());
   life.OnDestroy();
   EXPECT_FALSE(life.RefreshTimerRunning());
-  ASSERT_GE(steps.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(steps.end() - 5, steps.end()),
+  ASSERT_GE(steps.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(steps.end() - 6, steps.end()),
             (std::vector<std::string>{"destroy news", "destroy watchlist", "destroy ai", "destroy chart",
-                                      "release store"}));
+                                      "release store", "stop data service"}));
   std::string saved = GbkToUtf8(ReadWholeFile(dir.Path() / "config.ini").value_or(""));
   EXPECT_NE(saved.find("编辑框_飞书webhook地址=https://open.feishu.cn/x\r\n"), std::string::npos);
 }

@@ -13,6 +13,8 @@ TEST(CommandLineTest, OptionsAndErrors) {
   EXPECT_EQ(FormatDateTime(*line.clockStart, 1, 0, HourMode::TwentyFourHour), "2026-12-11 15:00:20");
 
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseCommandLine({"--no-data-service"}).noDataService);
+  EXPECT_FALSE(line.noDataService);
   EXPECT_FALSE(ParseCommandLine({"--clock", "tomorrow"}).error.empty());
   EXPECT_FALSE(ParseCommandLine({"--run-dir"}).error.empty());
   EXPECT_FALSE(ParseCommandLine({"--frobnicate"}).error.empty());

@@ -34,6 +34,8 @@ namespace kestrova::ui {
 namespace {
 
 constexpr int kPageColumns = 3;
+// The status bar's parts from 2 on have labels (parts 0 and 1 are unused).
+constexpr int kFirstStatusPart = 2;
 
 QRect ToQRect(const Rect& r) {
   return QRect(r.x, r.y, r.width, r.height);
@@ -269,8 +271,20 @@ void MainWindow::BuildStatusBar() {
   statusBar_->setSizeGripEnabled(false);
   for (std::size_t i = 0; i < statusParts_.size(); ++i) {
     statusParts_[i] = new QLabel(statusBar_);
-    statusParts_[i]->setObjectName(ToQ(std::string(mainform::kStatusBar) + "_part" + std::to_string(i + 3)));
+    statusParts_[i]->setObjectName(ToQ(std::string(mainform::kStatusBar) + "_part" + std::to_string(i + kFirstStatusPart)));
     statusBar_->addWidget(statusParts_[i], 1);
+  }
+  statusParts_[0]->setVisible(false);
+}
+
+void MainWindow::ShowStatusPart(int part, const std::string& text) {
+  if (part < kFirstStatusPart || part >= kFirstStatusPart + static_cast<int>(statusParts_.size())) {
+    return;
+  }
+  QLabel* label = statusParts_[static_cast<std::size_t>(part - kFirstStatusPart)];
+  label->setText(ToQ(text));
+  if (part == kFirstStatusPart) {
+    label->setVisible(!text.empty());
   }
 }
 
@@ -278,7 +292,8 @@ void MainWindow::ConnectShell() {
   logBox_->setPlainText(ToQ(ReplaceAll(services_.shell.LogText(), "\r\n", "\n")));
   statusLabel_->setText(ToQ(services_.shell.WorkStatus()));
   for (std::size_t i = 0; i < statusParts_.size(); ++i) {
-    statusParts_[i]->setText(ToQ(services_.shell.StatusBarPart(static_cast<int>(i) + 3)));
+    int part = static_cast<int>(i) + kFirstStatusPart;
+    ShowStatusPart(part, services_.shell.StatusBarPart(part));
   }
   shellSubscription_ = services_.shell.Subscribe([this](const Shell::Event& event) {
     PostToUi(this, [this, event] {
@@ -301,9 +316,7 @@ void MainWindow::ConnectShell() {
           statusLabel_->setText(ToQ(event.text));
           break;
         case Shell::What::StatusBarPart:
-          if (event.part >= 3 && event.part <= 6) {
-            statusParts_[static_cast<std::size_t>(event.part - 3)]->setText(ToQ(event.text));
-          }
+          ShowStatusPart(event.part, event.text);
           break;
       }
     });

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <array>
+#include <string>
 
 #include "shell/Form.h"
 #include "mainwindow/MainWindowLife.h"
@@ -52,6 +53,7 @@ class MainWindow final : public QWidget {
   void BuildTabs();
   void BuildPanel();
   void BuildStatusBar();
+  void ShowStatusPart(int part, const std::string& text);
   QWidget* BuildPage(const std::string& page);
   QWidget* MakeControl(const Control& control, QWidget* parent);
   void ApplyLayout();
@@ -70,7 +72,8 @@ class MainWindow final : public QWidget {
   QPlainTextEdit* logBox_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
-  std::array<QLabel*, 4> statusParts_{};  // parts 3 to 6
+  // Parts 2 to 6; part 2 (the embedded data service) shows only with a text.
+  std::array<QLabel*, 5> statusParts_{};
   FormBinder* binder_ = nullptr;
   int shellSubscription_ = 0;
 };

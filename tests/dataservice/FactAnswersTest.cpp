@@ -1,0 +1,165 @@
+// Reading the company facts out of data-center and popularity answers, the
+// requests they come from, and the facts day.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "FactsFakes.h"
+#include "common/EastMoneyRequests.h"
+#include "common/TextHelpers.h"
+#include "dataservice/FactAnswers.h"
+#include "dataservice/FactRequests.h"
+#include "dataservice/FactsSource.h"
+
+namespace kestrova {
+namespace {
+
+using namespace dataservice;
+using nlohmann::json;
+
+TEST(FactAnswersTest, DataCenterAnswersOfEveryKind) {
+  struct Case {
+    const char* label;
+    std::string body;
+    AnswerKind kind;
+    std::size_t rows;
+  };
+  for (const Case& c : {Case{"recorded success", test::DataCenterRowsAnswer(json::array({test::OrgInfoRow()})),
+                             AnswerKind::Rows, 1},
+                        Case{"9201, result null", test::DataCenterNoRowsAnswer(), AnswerKind::NoRows, 0},
+                        Case{"an empty list", test::DataCenterRowsAnswer(json::array()), AnswerKind::NoRows, 0},
+                        Case{"9501, unknown report", test::DataCenterBadReportAnswer(), AnswerKind::Failed, 0},
+                        Case{"no answer", "", AnswerKind::Failed, 0},
+                        Case{"an error page", "<html>502</html>", AnswerKind::Failed, 0},
+                        Case{"an array", "[1,2]", AnswerKind::Failed, 0}}) {
+    DataCenterRows read = ReadDataCenterRows(c.body);
+    EXPECT_EQ(read.kind, c.kind) << c.label;
+    EXPECT_EQ(read.rows, c.rows) << c.label;
+  }
+}
+
+TEST(FactAnswersTest, EachPartGivesItsMembersInTheFormsTheListShows) {
+  json noEm2016 = test::OrgInfoRow();
+  noEm2016["EM2016"] = nullptr;
+  json balance = json::array({
+      {{"REPORT_DATE", "2026-09-30 00:00:00"}, {"TOTAL_PARENT_EQUITY", -176000000.0}, {"OPINION_TYPE", nullptr}},
+      {{"REPORT_DATE", "2026-06-30 00:00:00"}, {"TOTAL_PARENT_EQUITY", 12000000.0}, {"OPINION_TYPE", nullptr}},
+      {{"REPORT_DATE", "2025-12-31 00:00:00"}, {"TOTAL_PARENT_EQUITY", 98000000.0}, {"OPINION_TYPE", "保留意见"}},
+      {{"REPORT_DATE", "2024-12-31 00:00:00"}, {"TOTAL_PARENT_EQUITY", 1.5e8}, {"OPINION_TYPE", "标准无保留意见"}},
+  });
+  json holders = json::array({
+      {{"END_DATE", "2026-09-30 00:00:00"}, {"HOLDER_RANK", 1}, {"HOLDER_NAME", "某投资公司"},
+       {"FREE_HOLDNUM_RATIO", 30.123456}},
+      {{"END_DATE", "2026-09-30 00:00:00"}, {"HOLDER_RANK", 2}, {"HOLDER_NAME", "某基金，二号"},
+       {"FREE_HOLDNUM_RATIO", 8.4251}},
+      {{"END_DATE", "2026-06-30 00:00:00"}, {"HOLDER_RANK", 1}, {"HOLDER_NAME", "上期的股东"},
+       {"FREE_HOLDNUM_RATIO", 40.0}},
+  });
+  struct Case {
+    const char* label;
+    FactPart part;
+    std::string body;
+    CompanyFacts expected;
+  };
+  std::vector<Case> cases = {
+      {"profile", kFactOrg, test::DataCenterRowsAnswer(json::array({test::OrgInfoRow()})),
+       CompanyFacts{.coName = "四川成飞集成科技股份有限公司",
+                    .industry = "电气设备-其他电气设备-其他电气设备",
+                    .actual = "中国航空工业集团有限公司"}},
+      {"profile without East Money's industry", kFactOrg, test::DataCenterRowsAnswer(json::array({noEm2016})),
+       CompanyFacts{.coName = "四川成飞集成科技股份有限公司",
+                    .industry = "制造业-汽车制造业",
+                    .actual = "中国航空工业集团有限公司"}},
+      {"main indicators", kFactFinance,
+       test::DataCenterRowsAnswer(json::array({{{"REPORT_DATE_NAME", "2026三季报"},
+                                                {"PARENTNETPROFIT", -406780012.55},
+                                                {"ZCFZL", 115.29134}}})),
+       CompanyFacts{.finReport = "2026三季报", .netProfit = -4.0678, .dar = "115.29%"}},
+      {"main indicators without a debt ratio", kFactFinance,
+       test::DataCenterRowsAnswer(json::array({{{"REPORT_DATE_NAME", "2026中报"}, {"ZCFZL", nullptr}}})),
+       CompanyFacts{.finReport = "2026中报", .netProfit = 0.0, .dar = ""}},
+      {"balance sheets: the newest equity, the newest audited opinion", kFactBalance,
+       test::DataCenterRowsAnswer(balance), CompanyFacts{.netAsset = -1.76, .opinion = "保留意见"}},
+      {"holder count", kFactHolderCount,
+       test::DataCenterRowsAnswer(json::array({{{"END_DATE", "2026-09-30 00:00:00"}, {"HOLDER_TOTAL_NUM", 51544}}})),
+       CompanyFacts{.holdFocus = "51544户"}},
+      {"free-float holders of the newest period", kFactFreeHolders, test::DataCenterRowsAnswer(holders),
+       CompanyFacts{.freeholders = "38.55，某投资公司(30.12%)，某基金,二号(8.43%)"}},
+      {"no rows: the profile is empty", kFactOrg, test::DataCenterNoRowsAnswer(),
+       CompanyFacts{.coName = "", .industry = "", .actual = ""}},
+      {"no rows: no balance", kFactBalance, test::DataCenterNoRowsAnswer(),
+       CompanyFacts{.netAsset = 0.0, .opinion = ""}},
+      {"no rows: no holders", kFactFreeHolders, test::DataCenterNoRowsAnswer(), CompanyFacts{.freeholders = ""}},
+      {"popularity", kFactPopularity, test::PopularityAnswer("股吧人气排名第[highlight]3200[/highlight]名"),
+       CompanyFacts{.rank = 3200}},
+      {"popularity without a rank keeps the stored one", kFactPopularity, test::PopularityAnswer("暂无排名"),
+       CompanyFacts{}},
+      {"popularity: nothing is no data", kFactPopularity, "", CompanyFacts{}},
+  };
+  auto near = [](const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 1e-9);
+  };
+  auto same = [&](const CompanyFacts& a, const CompanyFacts& b) {
+    return a.coName == b.coName && a.industry == b.industry && a.actual == b.actual && a.finReport == b.finReport &&
+           near(a.netProfit, b.netProfit) && a.dar == b.dar && near(a.netAsset, b.netAsset) && a.opinion == b.opinion &&
+           a.holdFocus == b.holdFocus && a.freeholders == b.freeholders && a.rank == b.rank;
+  };
+  for (const Case& c : cases) {
+    std::optional<CompanyFacts> read = ReadFactPart(c.part, c.body);
+    ASSERT_TRUE(read) << c.label;
+    EXPECT_TRUE(same(*read, c.expected)) << c.label << ": " << read->coName.value_or("-") << " / "
+                                         << read->freeholders.value_or("-") << " / " << read->dar.value_or("-");
+  }
+  for (FactPart part : {kFactOrg, kFactFinance, kFactBalance, kFactHolderCount, kFactFreeHolders}) {
+    EXPECT_FALSE(ReadFactPart(part, test::DataCenterBadReportAnswer())) << "9501 is no answer, part " << part;
+    EXPECT_FALSE(ReadFactPart(part, "")) << "part " << part;
+  }
+  EXPECT_FALSE(ReadFactPart(kFactPopularity, "<html>blocked</html>"));
+}
+
+TEST(FactAnswersTest, RequestsAskOneReportForOneStockWithTheColumnsRead) {
+  Endpoints endpoints;
+  struct Case {
+    FactPart part;
+    const char* report;
+    const char* columns;
+    bool sorted;
+  };
+  for (const Case& c :
+       {Case{kFactOrg, "RPT_F10_BASIC_ORGINFO", "SECUCODE,ORG_NAME,EM2016,INDUSTRYCSRC1,ACTUAL_HOLDER", false},
+        Case{kFactFinance, "RPT_F10_FINANCE_MAINFINADATA", "SECUCODE,REPORT_DATE,REPORT_DATE_NAME,PARENTNETPROFIT,ZCFZL",
+             true},
+        Case{kFactBalance, "RPT_F10_FINANCE_GBALANCE", "SECUCODE,REPORT_DATE,TOTAL_PARENT_EQUITY,OPINION_TYPE", true},
+        Case{kFactHolderCount, "RPT_F10_EH_HOLDERNUM", "SECUCODE,END_DATE,HOLDER_TOTAL_NUM", true},
+        Case{kFactFreeHolders, "RPT_F10_EH_FREEHOLDERS",
+             "SECUCODE,END_DATE,HOLDER_RANK,HOLDER_NAME,FREE_HOLDNUM_RATIO", true}}) {
+    for (auto [code, secucode] : {std::pair{"600002", "600002.SH"}, std::pair{"000001", "000001.SZ"},
+                                  std::pair{"920001", "920001.BJ"}}) {
+      std::string url = FactPartRequest(endpoints, c.part, code).request.url;
+      EXPECT_TRUE(url.starts_with("https://datacenter.eastmoney.com/securities/api/data/v1/get?reportName=" +
+                                  std::string(c.report) + "&columns=" + ReplaceAll(c.columns, ",", "%2C") +
+                                  "&filter=(SECUCODE%3D%22" + secucode + "%22)"))
+          << url;
+      EXPECT_EQ(url.find("sortColumns") != std::string::npos, c.sorted) << url;
+    }
+  }
+  EXPECT_EQ(FactPartRequest(endpoints, kFactPopularity, "600002").request.url,
+            PopularityRankQuery(endpoints, "600002").request.url)
+      << "the desktop's own popularity query";
+}
+
+TEST(FactAnswersTest, FactsDayBeginsAtFourInTheAfternoon) {
+  struct Case {
+    MarketTime now;
+    const char* day;
+  };
+  for (const Case& c : {Case{MakeMarketTime(2026, 12, 14, 15, 59, 59), "2026-12-13"},
+                        Case{MakeMarketTime(2026, 12, 14, 16, 0, 0), "2026-12-14"},
+                        Case{MakeMarketTime(2026, 12, 15, 0, 30, 0), "2026-12-14"},
+                        Case{MakeMarketTime(2027, 1, 1, 9, 0, 0), "2026-12-31"}}) {
+    EXPECT_EQ(FactsDay(c.now, std::chrono::hours(16)), c.day);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
