@@ -74,6 +74,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   };
   for (const Base& base : {Base{"public_data_base", &e.publicDataBase},
                            Base{"announcement_list_base", &e.announcementListBase},
+                           Base{"announcement_text_base", &e.announcementTextBase},
                            Base{"news_list_base", &e.newsListBase},
                            Base{"datacenter_base", &e.dataCenterBase},
                            Base{"datacenter_web_base", &e.dataCenterWebBase},
@@ -117,6 +118,13 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   ReadText(file, "account", "salt", e.salt);
   ReadText(file, "account", "account", e.account);
   ReadMilliseconds(file, "pacing", "eastmoney_pause_ms", std::chrono::seconds(60), e.eastMoneyPause);
+  ReadText(file, "ai", "base_url", e.aiBaseUrl);
+  e.aiBaseUrl = WithoutTrailingSlash(e.aiBaseUrl);
+  ReadText(file, "ai", "model", e.aiModel);
+  if (auto keyFile = file.Get("ai", "key_file"); keyFile && !keyFile->empty()) {
+    std::filesystem::path path = *keyFile;
+    e.aiKeyFile = path.is_relative() ? fileName.parent_path() / path : path;
+  }
   return e;
 }
 

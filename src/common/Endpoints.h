@@ -30,6 +30,8 @@ struct Endpoints {
 
   // East Money and the other outside services.
   std::string announcementListBase = "https://np-anotice-stock.eastmoney.com";
+  // The text of one announcement, which the data service summarises.
+  std::string announcementTextBase = "https://np-cnotice-stock.eastmoney.com";
   std::string newsListBase = "https://np-listapi.eastmoney.com";
   std::string dataCenterBase = "https://datacenter.eastmoney.com";
   std::string dataCenterWebBase = "https://datacenter-web.eastmoney.com";
@@ -98,11 +100,19 @@ struct Endpoints {
   // Money host ([pacing] eastmoney_pause_ms, 0 to 60000).
   std::chrono::milliseconds eastMoneyPause{300};
 
+  // The data service's announcement summaries: an OpenAI-compatible chat
+  // endpoint ([ai] base_url, model, key_file). The key itself is never held
+  // here, only the file it is read from (relative to the settings file).
+  // Empty base or model: no model, the service gives labelled extracts.
+  std::string aiBaseUrl;
+  std::string aiModel;
+  std::filesystem::path aiKeyFile;
+
   // The API keys' salt and account value.
   std::string salt = "Kestrova@41";
   std::string account = "kestrova";
 
-  // Reads the file's [endpoints], [tokens], [account] and [pacing] sections over the
+  // Reads the file's [endpoints], [tokens], [account], [pacing] and [ai] sections over the
   // defaults; a missing file or key keeps the default.
   static Endpoints Load(const std::filesystem::path& file);
 

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "common/TextHelpers.h"
+#include "dataservice/DisplayRoutes.h"
 
 namespace kestrova::dataservice {
 
@@ -45,12 +46,14 @@ DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOpt
       options_(std::move(options)),
       log_(std::move(log)),
       fullListRoute_(FullListRouteOf(endpoints_.fullListUrl)),
+      web_(options_.fetchLimits),
       pacer_(EmptyAnswerIsFailure(web_), options_.pacing, [this](const std::string& line) { Log(line); },
              pacingClock_),
       board_(endpoints_, pacer_, store_),
       plan_(options_.refreshInterval),
       facts_(endpoints_, pacer_, store_, clock_, options_.facts, [this](const std::string& line) { Log(line); }),
-      publicQuotes_(endpoints_, pacer_, options_.quoteFreshFor) {}
+      publicQuotes_(endpoints_, pacer_, options_.quoteFreshFor),
+      interpretations_(endpoints_, clock_, pacer_, store_, [this](const std::string& line) { Log(line); }) {}
 
 DataService::~DataService() {
   Stop();
@@ -76,6 +79,7 @@ bool DataService::Start() {
     Log("data store cannot be opened: " + store_.LastError());
     return false;
   }
+  interpretations_.Start();
   server_ = std::make_unique<httplib::Server>();
   Route();
   if (options_.port == 0) {
@@ -116,6 +120,7 @@ void DataService::Stop() {
   stopWake_.notify_all();
   pacer_.CancelAll();
   web_.CancelAll();
+  interpretations_.Stop();
   if (refreshThread_.joinable()) {
     refreshThread_.join();
   }
@@ -249,6 +254,7 @@ void DataService::Route() {
     std::string body = publicQuotes_.Answer(request.get_param_value("symbol"));
     response.set_content(body, body.empty() ? "text/plain" : kJsonUtf8);
   });
+  RouteDisplayPages(*server_, DisplayContext{endpoints_, clock_, store_, interpretations_});
 }
 
 }  // namespace kestrova::dataservice

@@ -20,6 +20,7 @@
 #include "dataservice/DataStore.h"
 #include "dataservice/FactsSource.h"
 #include "dataservice/PublicQuotes.h"
+#include "dataservice/InterpretationWriter.h"
 #include "dataservice/RefreshPlan.h"
 #include "dataservice/ServiceAnswers.h"
 
@@ -39,6 +40,7 @@ struct DataServiceOptions {
   FactsSettings facts;                  // the daily company facts round
   // How long a public quote answers every desktop that asks for the stock.
   std::chrono::milliseconds quoteFreshFor{std::chrono::seconds(3)};
+  FetchLimits fetchLimits;              // of every outgoing request (tests add a CA file)
 };
 
 // How far the service got since it started: a desktop that runs it inside
@@ -93,6 +95,8 @@ class DataService {
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
+  // Announcement interpretations, written on a worker of their own.
+  InterpretationWriter& Interpretations() { return interpretations_; }
 
  private:
   void Route();
@@ -131,6 +135,7 @@ class DataService {
 
   FactsSource facts_;
   PublicQuotes publicQuotes_;
+  InterpretationWriter interpretations_;
   std::thread factsThread_;
   void FactsLoop();
   AnnouncementSource announcements_{endpoints_, pacer_, store_, clock_};

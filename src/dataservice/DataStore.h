@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "dataservice/Interpretation.h"
 #include "dataservice/StockRow.h"
 #include "dataservice/CompanyFacts.h"
 #include "dataservice/AnnouncementCells.h"
@@ -79,11 +82,20 @@ class DataStore {
   std::string AnnouncementsDerivedDay(const std::string& code) const;
   // Stocks of the universe whose cells were derived on `day`.
   int AnnouncementsDerivedOn(const std::string& day) const;
+  // Announcement interpretations by art code (DataStoreInterpretations.cpp).
+  // A second put of the same art code replaces the first.
+  bool PutInterpretation(const StoredInterpretation& interpretation);
+  std::optional<StoredInterpretation> FindInterpretation(const std::string& artCode) const;
+  // One stock's, newest announcement first.
+  std::vector<StoredInterpretation> InterpretationsOfStock(const std::string& stockCode, int limit) const;
 
  private:
   bool EnsureAnnouncementTables() const;  // under mutex_
   bool EnsureFactDaysLocked() const;
   mutable bool factDaysReady_ = false;
+  // Creates the interpretation table on first use; under mutex_.
+  bool InterpretationTableReady() const;
+  mutable bool interpretationTable_ = false;
 
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;

@@ -19,6 +19,7 @@ constexpr char kUsage[] =
     "  --data DIR          folder of the service's store (dataservice.db)\n"
     "  --endpoints FILE    settings with the key salt and account the desktops use\n"
     "                      and the public data hosts (default: endpoints.ini here)\n"
+    "                      and, in [ai], the chat endpoint for interpretations\n"
     "  --help              this text\n";
 
 bool SplitListen(std::string_view text, std::string& address, int& port) {

@@ -37,7 +37,7 @@ void WriteEndpoints(const std::filesystem::path& dir, const std::string& eastMon
   std::string text = "[endpoints]\n" + server;
   for (const char* key : {"announcement_list_base", "news_list_base", "datacenter_base", "datacenter_web_base",
                           "company_info_base", "quote_base", "history_base", "kline_picture_base", "pdf_base",
-                          "finance_news_base", "feishu_base", "lark_base", "court_base"}) {
+                          "finance_news_base", "feishu_base", "lark_base", "court_base", "announcement_text_base"}) {
     text += std::string(key) + "=" + eastMoney + "\n";
   }
   text += "[pacing]\neastmoney_pause_ms=10\n";
