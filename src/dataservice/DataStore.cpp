@@ -1,4 +1,5 @@
 #include "dataservice/DataStore.h"
+#include "dataservice/SqlStatement.h"
 
 #include <sqlite3.h>
 
@@ -43,46 +44,6 @@ std::string Decimals(double value, int places) {
   return ShortestDecimal(RoundTo(value, places));
 }
 
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  sqlite3_stmt* get() const { return stmt_; }
-  explicit operator bool() const { return stmt_ != nullptr; }
-
-  void BindText(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void BindOptionalText(int index, const std::optional<std::string>& text) {
-    if (text) {
-      BindText(index, *text);
-    } else {
-      sqlite3_bind_null(stmt_, index);
-    }
-  }
-  void BindOptional(int index, const std::optional<double>& value) {
-    if (value && std::isfinite(*value)) {
-      sqlite3_bind_double(stmt_, index, *value);
-    } else {
-      sqlite3_bind_null(stmt_, index);
-    }
-  }
-  std::string Text(int column) const {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, column)) : std::string();
-  }
-  std::optional<double> OptionalDouble(int column) const {
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
-      return std::nullopt;
-    }
-    return sqlite3_column_double(stmt_, column);
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 std::optional<std::string> Formatted(const std::optional<double>& value, double divisor, int places,
                                      const char* unit = "") {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "dataservice/DataStore.h"
+#include "dataservice/SqlStatement.h"
 
 namespace kestrova::dataservice {
 
@@ -21,27 +22,8 @@ constexpr char kSelectColumns[] =
     "SELECT a.code, COALESCE(NULLIF(s.name, ''), a.name), a.art_code, a.title, a.ei_time, a.notice_date,"
     " a.column_name FROM st_announcement a LEFT JOIN st_stock s ON s.code = a.code";
 
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Stmt() { sqlite3_finalize(stmt_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  explicit operator bool() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  void Bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  std::string Text(int column) const {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, column)) : std::string();
-  }
 
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-std::vector<ListedAnnouncement> ReadAll(Stmt& select) {
+std::vector<ListedAnnouncement> ReadAll(Statement& select) {
   std::vector<ListedAnnouncement> items;
   while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
     ListedAnnouncement a;
@@ -79,7 +61,7 @@ std::vector<std::string> DataStore::StoreAnnouncements(const std::vector<ListedA
     lastError_ = sqlite3_errmsg(db_);
     return added;
   }
-  Stmt insert(db_,
+  Statement insert(db_,
               "INSERT OR IGNORE INTO st_announcement (code, art_code, name, title, ei_time, notice_date, column_name,"
               " day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   for (const ListedAnnouncement& a : items) {
@@ -89,9 +71,9 @@ std::vector<std::string> DataStore::StoreAnnouncements(const std::vector<ListedA
     sqlite3_reset(insert.get());
     int i = 1;
     for (const std::string* value : {&a.code, &a.artCode, &a.name, &a.title, &a.eiTime, &a.noticeDate, &a.column}) {
-      insert.Bind(i++, *value);
+      insert.BindText(i++, *value);
     }
-    insert.Bind(8, DayOf(a));
+    insert.BindText(8, DayOf(a));
     if (sqlite3_step(insert.get()) == SQLITE_DONE && sqlite3_changes(db_) == 1) {
       added.push_back(a.artCode);
     }
@@ -109,8 +91,8 @@ std::vector<ListedAnnouncement> DataStore::AnnouncementsOf(const std::string& co
   if (!EnsureAnnouncementTables()) {
     return {};
   }
-  Stmt select(db_, (std::string(kSelectColumns) + " WHERE a.code = ?1 ORDER BY a.ei_time DESC, a.art_code DESC").c_str());
-  select.Bind(1, code);
+  Statement select(db_, (std::string(kSelectColumns) + " WHERE a.code = ?1 ORDER BY a.ei_time DESC, a.art_code DESC"));
+  select.BindText(1, code);
   return ReadAll(select);
 }
 
@@ -119,8 +101,8 @@ std::vector<ListedAnnouncement> DataStore::AnnouncementsOn(const std::string& da
   if (!EnsureAnnouncementTables()) {
     return {};
   }
-  Stmt select(db_, (std::string(kSelectColumns) + " WHERE a.day = ?1 ORDER BY a.ei_time DESC, a.art_code DESC").c_str());
-  select.Bind(1, day);
+  Statement select(db_, (std::string(kSelectColumns) + " WHERE a.day = ?1 ORDER BY a.ei_time DESC, a.art_code DESC"));
+  select.BindText(1, day);
   return ReadAll(select);
 }
 
@@ -129,7 +111,7 @@ bool DataStore::UpdateAnnouncementCells(const std::string& code, const StFacts& 
   if (!db_) {
     return false;
   }
-  Stmt update(db_,
+  Statement update(db_,
               "UPDATE st_stock SET st_time = ?2, an_info = ?3, reforming = ?4, st_jian = ?5, event_driven = ?6,"
               " punish = ?7 WHERE code = ?1");
   if (!update) {
@@ -139,7 +121,7 @@ bool DataStore::UpdateAnnouncementCells(const std::string& code, const StFacts& 
   int i = 1;
   for (const std::string* value :
        {&code, &facts.stTime, &facts.anInfo, &facts.reforming, &facts.stJian, &facts.eventDriven, &facts.punish}) {
-    update.Bind(i++, *value);
+    update.BindText(i++, *value);
   }
   if (sqlite3_step(update.get()) != SQLITE_DONE) {
     lastError_ = sqlite3_errmsg(db_);
@@ -153,10 +135,10 @@ bool DataStore::MarkAnnouncementsDerived(const std::string& code, const std::str
   if (!EnsureAnnouncementTables()) {
     return false;
   }
-  Stmt upsert(db_, "INSERT INTO st_announcement_round (code, day) VALUES (?1, ?2)"
+  Statement upsert(db_, "INSERT INTO st_announcement_round (code, day) VALUES (?1, ?2)"
                    " ON CONFLICT(code) DO UPDATE SET day = ?2");
-  upsert.Bind(1, code);
-  upsert.Bind(2, day);
+  upsert.BindText(1, code);
+  upsert.BindText(2, day);
   return upsert && sqlite3_step(upsert.get()) == SQLITE_DONE;
 }
 
@@ -165,8 +147,8 @@ std::string DataStore::AnnouncementsDerivedDay(const std::string& code) const {
   if (!EnsureAnnouncementTables()) {
     return {};
   }
-  Stmt select(db_, "SELECT day FROM st_announcement_round WHERE code = ?1");
-  select.Bind(1, code);
+  Statement select(db_, "SELECT day FROM st_announcement_round WHERE code = ?1");
+  select.BindText(1, code);
   return select && sqlite3_step(select.get()) == SQLITE_ROW ? select.Text(0) : std::string();
 }
 
@@ -175,8 +157,8 @@ int DataStore::AnnouncementsDerivedOn(const std::string& day) const {
   if (!EnsureAnnouncementTables()) {
     return 0;
   }
-  Stmt count(db_, "SELECT COUNT(*) FROM st_announcement_round r JOIN st_stock s ON s.code = r.code WHERE r.day = ?1");
-  count.Bind(1, day);
+  Statement count(db_, "SELECT COUNT(*) FROM st_announcement_round r JOIN st_stock s ON s.code = r.code WHERE r.day = ?1");
+  count.BindText(1, day);
   return count && sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int(count.get(), 0) : 0;
 }
 

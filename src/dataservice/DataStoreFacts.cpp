@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dataservice/DataStore.h"
+#include "dataservice/SqlStatement.h"
 
 namespace kestrova::dataservice {
 
@@ -15,25 +16,6 @@ namespace {
 constexpr char kCreateFactDays[] =
     "CREATE TABLE IF NOT EXISTS fact_day (code TEXT PRIMARY KEY, day TEXT NOT NULL, parts INTEGER NOT NULL DEFAULT 0)";
 
-class Query {
- public:
-  Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Query() { sqlite3_finalize(stmt_); }
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-  explicit operator bool() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  void Text(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  std::string ColumnText(int column) const {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, column)) : std::string();
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 }  // namespace
 
@@ -53,7 +35,7 @@ bool DataStore::UpdateCompanyFacts(const std::string& code, const CompanyFacts& 
     return false;
   }
   // Every member is bound; an absent one binds NULL and keeps the column.
-  Query update(db_,
+  Statement update(db_,
                "UPDATE st_stock SET co_name = COALESCE(?2, co_name), industry = COALESCE(?3, industry),"
                " actual = COALESCE(?4, actual), fin_report = COALESCE(?5, fin_report),"
                " net_profit = COALESCE(?6, net_profit), dar = COALESCE(?7, dar), net_asset = COALESCE(?8, net_asset),"
@@ -65,7 +47,7 @@ bool DataStore::UpdateCompanyFacts(const std::string& code, const CompanyFacts& 
   }
   auto text = [&](int index, const std::optional<std::string>& value) {
     if (value) {
-      update.Text(index, *value);
+      update.BindText(index, *value);
     }
   };
   auto number = [&](int index, const std::optional<double>& value) {
@@ -73,7 +55,7 @@ bool DataStore::UpdateCompanyFacts(const std::string& code, const CompanyFacts& 
       sqlite3_bind_double(update.get(), index, *value);
     }
   };
-  update.Text(1, code);
+  update.BindText(1, code);
   text(2, f.coName);
   text(3, f.industry);
   text(4, f.actual);
@@ -100,9 +82,9 @@ std::vector<std::string> DataStore::UniverseCodes() const {
   if (!db_) {
     return codes;
   }
-  Query select(db_, "SELECT code FROM st_stock ORDER BY code");
+  Statement select(db_, "SELECT code FROM st_stock ORDER BY code");
   while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
-    codes.push_back(select.ColumnText(0));
+    codes.push_back(select.Text(0));
   }
   return codes;
 }
@@ -113,13 +95,13 @@ std::map<std::string, unsigned> DataStore::FactPartsOf(const std::string& day) c
   if (!EnsureFactDaysLocked()) {
     return parts;
   }
-  Query select(db_, "SELECT f.code, f.parts FROM fact_day f JOIN st_stock s ON s.code = f.code WHERE f.day = ?1");
+  Statement select(db_, "SELECT f.code, f.parts FROM fact_day f JOIN st_stock s ON s.code = f.code WHERE f.day = ?1");
   if (!select) {
     return parts;
   }
-  select.Text(1, day);
+  select.BindText(1, day);
   while (sqlite3_step(select.get()) == SQLITE_ROW) {
-    parts[select.ColumnText(0)] = static_cast<unsigned>(sqlite3_column_int64(select.get(), 1));
+    parts[select.Text(0)] = static_cast<unsigned>(sqlite3_column_int64(select.get(), 1));
   }
   return parts;
 }
@@ -129,15 +111,15 @@ bool DataStore::MarkFactParts(const std::string& code, const std::string& day, u
   if (!EnsureFactDaysLocked()) {
     return false;
   }
-  Query upsert(db_,
+  Statement upsert(db_,
                "INSERT INTO fact_day (code, day, parts) VALUES (?1, ?2, ?3) ON CONFLICT(code) DO UPDATE SET"
                " parts = CASE WHEN day = ?2 THEN parts | ?3 ELSE ?3 END, day = ?2");
   if (!upsert) {
     lastError_ = sqlite3_errmsg(db_);
     return false;
   }
-  upsert.Text(1, code);
-  upsert.Text(2, day);
+  upsert.BindText(1, code);
+  upsert.BindText(2, day);
   sqlite3_bind_int64(upsert.get(), 3, parts);
   if (sqlite3_step(upsert.get()) != SQLITE_DONE) {
     lastError_ = sqlite3_errmsg(db_);
@@ -151,12 +133,12 @@ int DataStore::FactsDoneCount(const std::string& day) const {
   if (!EnsureFactDaysLocked()) {
     return 0;
   }
-  Query count(db_,
+  Statement count(db_,
               "SELECT COUNT(*) FROM fact_day f JOIN st_stock s ON s.code = f.code WHERE f.day = ?1 AND f.parts = ?2");
   if (!count) {
     return 0;
   }
-  count.Text(1, day);
+  count.BindText(1, day);
   sqlite3_bind_int64(count.get(), 2, kAllFactParts);
   return sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int(count.get(), 0) : 0;
 }
