@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "common/TextHelpers.h"
 #include "shell/Shell.h"
 

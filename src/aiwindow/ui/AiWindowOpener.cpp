@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "aiwindow/BrowserSandbox.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QPointer>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "dailychart/DailyChartControls.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "lines/HostsFile.h"
 #include "mainwindow/MainFormControls.h"
 #include "shell/ui/FormBinder.h"

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QPointer>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "riskboard/ui/RiskBoardWindow.h"

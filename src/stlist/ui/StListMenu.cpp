@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"

@@ -1,6 +1,6 @@
 #include "watchlist/ui/WatchlistOpener.h"
 
-#include "Program.h"
+#include "program/Program.h"
 #include "mainwindow/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"

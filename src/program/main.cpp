@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "shell/CommandLine.h"
-#include "Program.h"
+#include "program/Program.h"
 #include "mainwindow/MainFormControls.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/RunDirectory.h"
