@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "lines/ServerLines.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "shell/Form.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/MainWindowLife.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"

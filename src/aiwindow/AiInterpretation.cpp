@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "aiwindow/AiWindowControls.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 
 namespace kestrova {

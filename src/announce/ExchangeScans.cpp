@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "common/RunGuards.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Workers.h"
 
 namespace kestrova {

@@ -1,7 +1,7 @@
 #include "announce/Notifier.h"
 
 #include "announce/FeishuMessages.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Shell.h"
 #include "common/EastMoneyRequests.h"
 #include "common/TextHelpers.h"

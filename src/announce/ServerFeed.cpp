@@ -2,7 +2,7 @@
 
 #include "announce/FeedAnswer.h"
 #include "announce/FeishuMessages.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "lines/ProgramApiRequests.h"
 #include "shell/Shell.h"
 #include "common/EastMoneyRequests.h"

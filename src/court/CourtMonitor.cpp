@@ -5,7 +5,7 @@
 #include "common/RunGuards.h"
 #include "common/ServiceRequest.h"
 #include "common/TextHelpers.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"

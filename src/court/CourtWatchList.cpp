@@ -3,7 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "shell/Shell.h"
 

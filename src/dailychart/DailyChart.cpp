@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/EastMoneyRequests.h"
 #include "common/HostPacer.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Workers.h"
 
 namespace kestrova {

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/MainWindowLife.h"
 
 #include "shell/ControlStates.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "shell/Shell.h"
 #include "shell/StartupFiles.h"

@@ -12,7 +12,7 @@
 #include "common/JsonPath.h"
 #include "common/MarketTime.h"
 #include "lines/ProgramApiRequests.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "newswindow/NewsAnswers.h"
 #include "newswindow/NewsFormControls.h"
 #include "newswindow/NewsPrompts.h"

@@ -1,6 +1,6 @@
 #include "program/Program.h"
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/StartupFiles.h"
 #include "shell/Platform.h"
 #include "shell/Workers.h"

@@ -8,7 +8,7 @@
 
 #include "shell/CommandLine.h"
 #include "program/Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/RunDirectory.h"
 #include "shell/Shell.h"

@@ -3,7 +3,7 @@
 #include "common/EastMoneyRequests.h"
 #include "common/HostPacer.h"
 #include "common/RunGuards.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "research/DataCenterAnswers.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"

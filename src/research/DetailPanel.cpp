@@ -2,7 +2,7 @@
 
 #include "common/EastMoneyRequests.h"
 #include "common/HostPacer.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "research/DataCenterAnswers.h"
 #include "research/PanelTexts.h"
 #include "shell/Platform.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"

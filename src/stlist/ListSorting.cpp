@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "stlist/StColumns.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "lines/ProgramApiRequests.h"
 #include "shell/Shell.h"

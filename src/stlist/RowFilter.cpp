@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {

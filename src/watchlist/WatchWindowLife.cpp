@@ -1,6 +1,6 @@
 #include "watchlist/WatchWindowLife.h"
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/ControlStates.h"
 #include "shell/Shell.h"
 #include "watchlist/WatchFormControls.h"

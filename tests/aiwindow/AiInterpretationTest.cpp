@@ -5,12 +5,12 @@
 
 #include <fstream>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "aiwindow/AiLayout.h"
 #include "aiwindow/BrowserSandbox.h"
 #include "aiwindow/AiWindowControls.h"
 #include "aiwindow/DeepPromptCases.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "support/TestServices.h"
 
 namespace kestrova {

@@ -3,8 +3,8 @@
 // of Feishu, with a real announcement database in a temporary folder.
 #include <nlohmann/json.hpp>
 
-#include "Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "program/Program.h"
+#include "shell/MainFormControls.h"
 #include "shell/Shell.h"
 #include "shell/StartupFiles.h"
 #include "shell/Workers.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "announce/ExchangeScans.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "support/FakeAnnouncementHost.h"
 #include "support/TestServices.h"
 

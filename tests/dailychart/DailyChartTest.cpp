@@ -6,10 +6,10 @@
 
 #include <mutex>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "common/HostPacer.h"
 #include "dailychart/DailyChart.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
 #include "watchlist/WatchFormControls.h"

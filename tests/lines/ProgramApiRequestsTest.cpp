@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 
 namespace kestrova {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 
 namespace kestrova {
 namespace {

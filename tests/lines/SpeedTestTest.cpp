@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"
 #include "common/WebFetch.h"

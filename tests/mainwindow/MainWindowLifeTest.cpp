@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "shell/ControlStates.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Shell.h"
 #include "shell/StartupFiles.h"
 #include "shell/Workers.h"

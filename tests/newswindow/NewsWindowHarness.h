@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "program/Program.h"
+#include "shell/MainFormControls.h"
 #include "newswindow/NewsFormControls.h"
 #include "shell/StartupFiles.h"
 #include "shell/Workers.h"

@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "common/Ping.h"
 #include "newswindow/StockAnnouncementLists.h"
 #include "support/FakeAnnouncementHost.h"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "support/TempDir.h"

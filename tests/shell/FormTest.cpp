@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 
 namespace kestrova {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "lines/ServerLines.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"

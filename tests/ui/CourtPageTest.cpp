@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "program/Program.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"

@@ -10,8 +10,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "program/Program.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowActions.h"
 #include "research/PanelTexts.h"

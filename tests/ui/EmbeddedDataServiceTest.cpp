@@ -10,10 +10,10 @@
 #include <QTest>
 #include <regex>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowActions.h"
 #include "shell/EmbeddedDataService.h"

@@ -14,7 +14,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/MainWindowLife.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"

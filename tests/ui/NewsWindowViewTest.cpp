@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "program/Program.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowActions.h"
 #include "newswindow/InterpretationCache.h"

@@ -22,7 +22,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "aiwindow/AiWindowControls.h"
 #include "aiwindow/BrowserSandbox.h"
 #include "aiwindow/DeepPromptCases.h"
@@ -31,7 +31,7 @@
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"
 #include "dailychart/ui/DailyChartWindow.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"

@@ -17,8 +17,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "program/Program.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowActions.h"
 #include "riskboard/RiskBoardControls.h"

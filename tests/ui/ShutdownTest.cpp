@@ -9,7 +9,7 @@
 #include <QTest>
 #include <atomic>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "mainwindow/ui/MainWindow.h"

@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QTest>
 
-#include "Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "program/Program.h"
+#include "shell/MainFormControls.h"
 #include "stlist/ui/StListMenu.h"
 #include "shell/ui/FormBinder.h"
 #include "support/TestServices.h"

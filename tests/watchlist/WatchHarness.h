@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Program.h"
+#include "program/Program.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/Shell.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"

@@ -6,7 +6,7 @@
 
 #include "program/Program.h"
 #include "aiwindow/BrowserSandbox.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/TerminationSignal.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "program/Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
 

@@ -8,7 +8,7 @@
 
 #include "program/Program.h"
 #include "dailychart/DailyChartControls.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/UiThread.h"

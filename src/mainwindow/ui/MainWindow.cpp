@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/MainLayout.h"
 #include "shell/Shell.h"
 #include "shell/ui/FormBinder.h"

@@ -12,7 +12,7 @@
 
 #include "program/Program.h"
 #include "lines/HostsFile.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "shell/ui/FormBinder.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/UiThread.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "program/Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "riskboard/ui/RiskBoardWindow.h"
 #include "shell/ui/FormBinder.h"

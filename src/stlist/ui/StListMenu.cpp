@@ -4,7 +4,7 @@
 #include <QTableView>
 
 #include "program/Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
 

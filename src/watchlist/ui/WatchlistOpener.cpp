@@ -1,7 +1,7 @@
 #include "watchlist/ui/WatchlistOpener.h"
 
 #include "program/Program.h"
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
 #include "watchlist/ui/WatchlistWindow.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/MainFormControls.h"
+#include "shell/MainFormControls.h"
 
 #include <string>
 
