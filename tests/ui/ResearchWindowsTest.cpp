@@ -26,7 +26,7 @@
 #include "aiwindow/AiWindowControls.h"
 #include "aiwindow/BrowserSandbox.h"
 #include "aiwindow/DeepPromptCases.h"
-#include "aiwindow/ui/AiWindowOpener.h"
+#include "program/ui/AiWindowOpener.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"

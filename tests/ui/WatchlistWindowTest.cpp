@@ -19,7 +19,7 @@
 #include "shell/ui/FormBinder.h"
 #include "watchlist/WatchColumns.h"
 #include "watchlist/ui/WatchTableModel.h"
-#include "watchlist/ui/WatchlistOpener.h"
+#include "program/ui/WatchlistOpener.h"
 #include "watchlist/ui/WatchlistWindow.h"
 
 namespace kestrova {

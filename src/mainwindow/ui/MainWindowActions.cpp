@@ -17,12 +17,12 @@
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/UiThread.h"
 #include "updater/ui/UpdateWindow.h"
-#include "watchlist/ui/WatchlistOpener.h"
+#include "program/ui/WatchlistOpener.h"
 #include "stlist/ui/StListMenu.h"
 #include "stlist/ui/StListTableModel.h"
-#include "riskboard/ui/RiskBoardOpener.h"
+#include "program/ui/RiskBoardOpener.h"
 #include "newswindow/ui/NewsWindowView.h"
-#include "aiwindow/ui/AiWindowOpener.h"
+#include "program/ui/AiWindowOpener.h"
 #include "dailychart/ui/DailyChartWindow.h"
 
 namespace kestrova::ui {

@@ -1,4 +1,4 @@
-#include "riskboard/ui/RiskBoardOpener.h"
+#include "program/ui/RiskBoardOpener.h"
 
 #include <QCheckBox>
 #include <QPointer>

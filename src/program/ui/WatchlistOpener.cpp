@@ -1,4 +1,4 @@
-#include "watchlist/ui/WatchlistOpener.h"
+#include "program/ui/WatchlistOpener.h"
 
 #include "program/Program.h"
 #include "shell/MainFormControls.h"

@@ -1,4 +1,4 @@
-#include "aiwindow/ui/AiWindowOpener.h"
+#include "program/ui/AiWindowOpener.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "aiwindow/ui/OpenResearchWindows.h"
+#include "program/ui/OpenResearchWindows.h"
 
 #include <QCheckBox>
 #include <QTableView>
