@@ -16,8 +16,8 @@
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowActions.h"
-#include "shell/EmbeddedDataService.h"
-#include "shell/ui/EmbeddedServicePolling.h"
+#include "program/EmbeddedDataService.h"
+#include "program/ui/EmbeddedServicePolling.h"
 #include "shell/ui/FormBinder.h"
 #include "stlist/StListHarness.h"
 

@@ -1,4 +1,4 @@
-#include "shell/EmbeddedDataService.h"
+#include "program/EmbeddedDataService.h"
 
 #include <algorithm>
 #include <fstream>

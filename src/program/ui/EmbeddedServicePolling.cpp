@@ -1,8 +1,8 @@
-#include "shell/ui/EmbeddedServicePolling.h"
+#include "program/ui/EmbeddedServicePolling.h"
 
 #include <QTimer>
 
-#include "shell/EmbeddedDataService.h"
+#include "program/EmbeddedDataService.h"
 
 namespace kestrova::ui {
 
