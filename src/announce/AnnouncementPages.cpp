@@ -53,8 +53,8 @@ AnnouncementPage ReadAnnouncementPage(std::string_view body) {
 }
 
 AnnouncementPage FetchAnnouncementPage(HostPacer& eastMoney, const Endpoints& endpoints, std::string_view code,
-                                       int pageSize, int pageIndex) {
-  FetchResult result = eastMoney.PacedSend(AnnouncementListRequest(endpoints, code, pageSize, pageIndex));
+                                       int pageSize, int pageIndex, const HostPacer::StillWanted& stillWanted) {
+  FetchResult result = eastMoney.PacedSend(AnnouncementListRequest(endpoints, code, pageSize, pageIndex), stillWanted);
   return ReadAnnouncementPage(SuccessBody(result));
 }
 

@@ -34,9 +34,10 @@ struct AnnouncementPage {
 AnnouncementPage ReadAnnouncementPage(std::string_view body);
 
 // Fetches page `pageIndex` (from 1) of `pageSize` announcements of one stock
-// through the paced queue, waiting for its turn.
+// through the paced queue, waiting for its turn; not sent (an empty page)
+// when `stillWanted` says no at that turn.
 AnnouncementPage FetchAnnouncementPage(HostPacer& eastMoney, const Endpoints& endpoints, std::string_view code,
-                                       int pageSize, int pageIndex);
+                                       int pageSize, int pageIndex, const HostPacer::StillWanted& stillWanted = {});
 
 // The announcement's day "yyyy-MM-dd" from eiTime (from notice_date when
 // eiTime is unreadable; "" when neither is a date).

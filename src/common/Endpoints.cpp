@@ -37,6 +37,29 @@ void ReadMilliseconds(const ProfileFile& file, const char* section, const char* 
   }
 }
 
+void ReadCount(const ProfileFile& file, const char* section, const char* key, long long max, long long& target) {
+  if (auto value = file.Get(section, key)) {
+    std::string text = TrimCopy(*value);
+    long long count = -1;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (!text.empty() && error == std::errc() && end == text.data() + text.size() && count >= 1 && count <= max) {
+      target = count;
+    }
+  }
+}
+
+void ReadCount(const ProfileFile& file, const char* section, const char* key, int& target) {
+  long long value = target;
+  ReadCount(file, section, key, 100000, value);
+  target = static_cast<int>(value);
+}
+
+void ReadMinutes(const ProfileFile& file, const char* section, const char* key, std::chrono::minutes& target) {
+  long long value = target.count();
+  ReadCount(file, section, key, 24 * 60, value);
+  target = std::chrono::minutes(value);
+}
+
 // What follows "scheme://", or the whole text when it names no scheme.
 std::string_view AfterScheme(std::string_view base) {
   std::size_t separator = base.find("://");
@@ -118,6 +141,10 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   ReadText(file, "account", "salt", e.salt);
   ReadText(file, "account", "account", e.account);
   ReadMilliseconds(file, "pacing", "eastmoney_pause_ms", std::chrono::seconds(60), e.eastMoneyPause);
+  ReadCount(file, "pacing", "eastmoney_per_minute", e.eastMoneyPerMinute);
+  ReadCount(file, "pacing", "eastmoney_per_5min", e.eastMoneyPerFiveMinutes);
+  ReadMinutes(file, "pacing", "popularity_round_minutes", e.popularityRoundGap);
+  ReadMinutes(file, "pacing", "popularity_refresh_minutes", e.popularityRefreshAfter);
   ReadText(file, "ai", "base_url", e.aiBaseUrl);
   e.aiBaseUrl = WithoutTrailingSlash(e.aiBaseUrl);
   ReadText(file, "ai", "model", e.aiModel);

@@ -99,6 +99,16 @@ struct Endpoints {
   // From the end of one request to the start of the next to the same East
   // Money host ([pacing] eastmoney_pause_ms, 0 to 60000).
   std::chrono::milliseconds eastMoneyPause{300};
+  // Requests to one East Money host in any sliding minute and in any five
+  // minutes ([pacing] eastmoney_per_minute, eastmoney_per_5min; clamped when
+  // the pacer is built).
+  int eastMoneyPerMinute = 60;
+  int eastMoneyPerFiveMinutes = 150;
+  // The ST list's popularity column: a round starts at most this often, and
+  // a stock's rank is asked again only when it is this old ([pacing]
+  // popularity_round_minutes, popularity_refresh_minutes).
+  std::chrono::minutes popularityRoundGap{10};
+  std::chrono::minutes popularityRefreshAfter{60};
 
   // The data service's announcement summaries: an OpenAI-compatible chat
   // endpoint ([ai] base_url, model, key_file). The key itself is never held

@@ -8,15 +8,25 @@ namespace {
 
 enum class Ending { Success, Failure, Refusal };
 
-Ending EndingOf(const FetchResult& result) {
-  if (result.status == 403 || result.status == 429) {
+constexpr std::chrono::minutes kMinute{1};
+constexpr std::chrono::minutes kFiveMinutes{5};
+
+Ending EndingOf(const FetchResult& result, bool emptyAnswerIsFailure) {
+  if (result.status == 403 || result.status == 429 || result.droppedByPeer) {
     return Ending::Refusal;
   }
-  return result.ok && result.status >= 200 && result.status < 300 ? Ending::Success : Ending::Failure;
+  if (!result.ok || result.status < 200 || result.status >= 300) {
+    return Ending::Failure;
+  }
+  if (emptyAnswerIsFailure && result.body.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return Ending::Failure;
+  }
+  return Ending::Success;
 }
 
-std::string BannedLine(const std::string& host, int status) {
-  return "东方财富接口访问受限（" + host + "，HTTP " + std::to_string(status) + "），已放慢请求频率";
+std::string BannedLine(const std::string& host, const FetchResult& result) {
+  std::string how = result.status != 0 ? "HTTP " + std::to_string(result.status) : std::string("连接被断开，无应答");
+  return "东方财富接口访问受限（" + host + "，" + how + "），已放慢请求频率";
 }
 
 std::string RecoveredLine(const std::string& host) {
@@ -38,6 +48,20 @@ std::string PacedHostOf(std::string_view url) {
   return host;
 }
 
+PacingSettings WithBudget(PacingSettings settings, int perMinute, int perFiveMinutes) {
+  settings.perMinute = std::clamp(perMinute, 6, 150);
+  settings.perFiveMinutes = std::clamp(perFiveMinutes, 20, 280);
+  settings.perFiveMinutes = std::max(settings.perFiveMinutes, settings.perMinute);
+  return settings;
+}
+
+PacingSettings EastMoneyPacing(const Endpoints& endpoints) {
+  PacingSettings settings;
+  settings.pause = endpoints.eastMoneyPause;
+  settings.emptyAnswerIsFailure = true;
+  return WithBudget(settings, endpoints.eastMoneyPerMinute, endpoints.eastMoneyPerFiveMinutes);
+}
+
 HostPacer::HostPacer(const WebFetch& web, PacingSettings settings, Reporter report)
     : send_([&web](const ServiceRequest& request) { return Send(web, request); }),
       settings_(settings),
@@ -47,28 +71,52 @@ HostPacer::HostPacer(const WebFetch& web, PacingSettings settings, Reporter repo
 HostPacer::HostPacer(Sender send, PacingSettings settings, Reporter report, PacingClock& clock)
     : send_(std::move(send)), settings_(settings), report_(std::move(report)), clock_(clock) {}
 
-FetchResult HostPacer::PacedSend(const ServiceRequest& request) {
+FetchResult HostPacer::PacedSend(const ServiceRequest& request, const StillWanted& stillWanted) {
   const std::string host = PacedHostOf(request.request.url);
   if (host.empty()) {
-    return Cancelled() ? FetchResult{} : send_(request);
+    return Cancelled() || (stillWanted && !stillWanted()) ? FetchResult{} : send_(request);
   }
   std::unique_lock lock(mutex_);
   HostState& state = hosts_[host];  // map nodes stay where they are
   const unsigned long long ticket = state.nextTicket++;
+  // Leaves the queue unsent; the requests behind it move up.
+  auto leave = [&] {
+    if (ticket == state.nowServing) {
+      ServeNext(state);
+    } else {
+      state.abandoned.insert(ticket);
+    }
+    lock.unlock();
+    wake_.notify_all();
+    return FetchResult{};
+  };
+  auto wanted = [&] {
+    if (!stillWanted) {
+      return true;
+    }
+    lock.unlock();
+    bool yes = stillWanted();
+    lock.lock();
+    return yes;
+  };
   while (true) {
-    if (cancelled_) {
-      return {};
+    if (cancelled_ || !wanted() || cancelled_) {
+      return leave();
     }
     if (ticket != state.nowServing || state.inFlight) {
       wake_.wait(lock);
       continue;
     }
-    if (clock_.Now() >= state.nextStart) {
+    const PacingClock::TimePoint now = clock_.Now();
+    const PacingClock::TimePoint allowed = std::max(state.nextStart, BudgetAllows(state, now));
+    if (now >= allowed) {
       break;
     }
-    clock_.WaitUntil(lock, wake_, state.nextStart);
+    clock_.WaitUntil(lock, wake_, allowed);
   }
+  // Its turn, and still wanted when the loop last asked: it goes now.
   state.inFlight = true;
+  state.startsInWindow.push_back(clock_.Now());
   lock.unlock();
 
   FetchResult result = send_(request);
@@ -76,7 +124,7 @@ FetchResult HostPacer::PacedSend(const ServiceRequest& request) {
   lock.lock();
   std::string news = Settle(state, host, result, clock_.Now());
   state.inFlight = false;
-  ++state.nowServing;
+  ServeNext(state);
   lock.unlock();
   wake_.notify_all();
   if (!news.empty() && report_) {
@@ -85,9 +133,35 @@ FetchResult HostPacer::PacedSend(const ServiceRequest& request) {
   return result;
 }
 
+void HostPacer::ServeNext(HostState& state) {
+  ++state.nowServing;
+  while (state.abandoned.erase(state.nowServing) > 0) {
+    ++state.nowServing;
+  }
+}
+
+PacingClock::TimePoint HostPacer::BudgetAllows(HostState& state, PacingClock::TimePoint now) const {
+  std::deque<PacingClock::TimePoint>& starts = state.startsInWindow;
+  while (!starts.empty() && now - starts.front() >= kFiveMinutes) {
+    starts.pop_front();
+  }
+  PacingClock::TimePoint allowed = now;
+  // The n-th newest start leaves the window when the window has moved past it.
+  auto limitFrom = [&](int limit, std::chrono::steady_clock::duration window, std::size_t inWindow) {
+    if (limit > 0 && inWindow >= static_cast<std::size_t>(limit)) {
+      allowed = std::max(allowed, starts[starts.size() - static_cast<std::size_t>(limit)] + window);
+    }
+  };
+  const std::size_t lastMinute = static_cast<std::size_t>(
+      std::count_if(starts.begin(), starts.end(), [&](PacingClock::TimePoint t) { return now - t < kMinute; }));
+  limitFrom(settings_.perMinute, kMinute, lastMinute);
+  limitFrom(settings_.perFiveMinutes, kFiveMinutes, starts.size());
+  return allowed;
+}
+
 std::string HostPacer::Settle(HostState& state, const std::string& host, const FetchResult& result,
                               PacingClock::TimePoint end) const {
-  Ending ending = EndingOf(result);
+  Ending ending = EndingOf(result, settings_.emptyAnswerIsFailure);
   if (ending == Ending::Success) {
     bool wasBanned = state.banned;
     state.failuresInRow = 0;
@@ -100,7 +174,7 @@ std::string HostPacer::Settle(HostState& state, const std::string& host, const F
   std::string news;
   if (ending == Ending::Refusal && ++state.refusalsSinceSuccess >= settings_.refusalsForBan && !state.banned) {
     state.banned = true;
-    news = BannedLine(host, result.status);
+    news = BannedLine(host, result);
   }
   std::chrono::milliseconds wait = std::max(settings_.pause, Backoff(state.failuresInRow));
   if (state.banned) {
@@ -126,9 +200,30 @@ void HostPacer::CancelAll() {
   wake_.notify_all();
 }
 
+void HostPacer::Wake() {
+  { std::lock_guard lock(mutex_); }
+  wake_.notify_all();
+}
+
 bool HostPacer::Cancelled() const {
   std::lock_guard lock(mutex_);
   return cancelled_;
+}
+
+int HostPacer::BudgetLeft(std::string_view host) const {
+  std::lock_guard lock(mutex_);
+  auto found = hosts_.find(PacedHostOf(host));
+  if (found == hosts_.end()) {
+    return std::min(settings_.perMinute, settings_.perFiveMinutes);
+  }
+  const PacingClock::TimePoint now = clock_.Now();
+  int lastMinute = 0;
+  int lastFive = 0;
+  for (PacingClock::TimePoint t : found->second.startsInWindow) {
+    lastMinute += now - t < kMinute ? 1 : 0;
+    lastFive += now - t < kFiveMinutes ? 1 : 0;
+  }
+  return std::max(0, std::min(settings_.perMinute - lastMinute, settings_.perFiveMinutes - lastFive));
 }
 
 bool HostPacer::IsBanned(std::string_view host) const {

@@ -278,6 +278,8 @@ FetchResult Finish(const FetchRequest& request, Outcome outcome) {
   result.location = outcome.transfer.location;
   FillCookies(request, result);
   result.ok = outcome.code == CURLE_OK && !outcome.transfer.oversized;
+  result.droppedByPeer = outcome.code == CURLE_GOT_NOTHING || outcome.code == CURLE_RECV_ERROR ||
+                         outcome.code == CURLE_SEND_ERROR || outcome.code == CURLE_PARTIAL_FILE;
   if (result.ok) {
     result.body = std::move(outcome.transfer.body);
   }

@@ -39,6 +39,9 @@ struct FetchResult {
   std::string statusText;  // WinHttpFetch: "200 OK" or an error text ("711 发送请求失败!")
   std::string location;    // value of a Location header
   bool ok = false;         // a complete answer arrived
+  // The host closed or reset the connection before a complete answer came
+  // (curl's "empty reply", a reset, a cut body): how a ban often shows.
+  bool droppedByPeer = false;
 };
 
 // A request's time-out bounds two phases apart: connecting, and any silence

@@ -36,11 +36,8 @@ bool DailyChart::Latest(std::uint64_t ticket) const {
 void DailyChart::Fetch(std::string code, std::uint64_t ticket) {
   // A selection made while this one waited for its turn at the host makes
   // it moot: quick arrow keys cost one request, not one per row.
-  if (!Latest(ticket)) {
-    return;
-  }
-  FetchResult answer =
-      services_.eastMoney.PacedSend(DailyChartPicRequest(services_.endpoints, code, services_.clock.Now()));
+  FetchResult answer = services_.eastMoney.PacedSend(
+      DailyChartPicRequest(services_.endpoints, code, services_.clock.Now()), [this, ticket] { return Latest(ticket); });
   const bool failed = !answer.ok || answer.status < 200 || answer.status >= 300;
   {
     std::lock_guard lock(mutex_);

@@ -123,16 +123,39 @@ bool FeedDue(MarketTime now, std::optional<MarketTime> lastAttempt) {
 AnnouncementSource::RoundResult AnnouncementSource::Round(int maxStocks, const Stopping& stopping) {
   RoundResult result;
   const std::string today = BeijingDay(clock_.Now());
-  std::vector<std::string> due;
+  std::vector<std::string> walked;  // history stored: asked in batches
+  std::vector<std::string> fresh;   // never derived: walks its own list
   for (const StockRow& row : store_.Rows()) {
-    if (store_.AnnouncementsDerivedDay(row.stockid) != today) {
-      due.push_back(row.stockid);
+    std::string derivedDay = store_.AnnouncementsDerivedDay(row.stockid);
+    if (derivedDay == today) {
+      continue;
+    }
+    (derivedDay.empty() ? fresh : walked).push_back(row.stockid);
+  }
+  const int due = static_cast<int>(walked.size() + fresh.size());
+  auto full = [&] { return maxStocks > 0 && result.derived + result.failed >= maxStocks; };
+  int failuresInRow = 0;
+  for (std::size_t first = 0; first < walked.size(); first += kFeedCodesPerRequest) {
+    if (full() || stopping() || failuresInRow >= kRoundFailuresToPause) {
+      break;
+    }
+    std::vector<std::string> batch(walked.begin() + static_cast<std::ptrdiff_t>(first),
+                                   walked.begin() + static_cast<std::ptrdiff_t>(
+                                                        std::min(walked.size(), first + kFeedCodesPerRequest)));
+    std::string since = today;
+    for (const std::string& code : batch) {
+      since = std::min(since, store_.AnnouncementsDerivedDay(code));
+    }
+    if (RoundBatch(batch, since, today, stopping)) {
+      result.derived += static_cast<int>(batch.size());
+      failuresInRow = 0;
+    } else {
+      result.failed += static_cast<int>(batch.size());
+      ++failuresInRow;
     }
   }
-  int failuresInRow = 0;
-  for (const std::string& code : due) {
-    if ((maxStocks > 0 && result.derived + result.failed >= maxStocks) || stopping() ||
-        failuresInRow >= kRoundFailuresToPause) {
+  for (const std::string& code : fresh) {
+    if (full() || stopping() || failuresInRow >= kRoundFailuresToPause) {
       break;
     }
     if (RoundOne(code, today)) {
@@ -143,8 +166,42 @@ AnnouncementSource::RoundResult AnnouncementSource::Round(int maxStocks, const S
       ++failuresInRow;
     }
   }
-  result.remaining = static_cast<int>(due.size()) - result.derived;
+  result.remaining = due - result.derived;
   return result;
+}
+
+bool AnnouncementSource::RoundBatch(const std::vector<std::string>& codes, const std::string& since,
+                                    const std::string& today, const Stopping& stopping) {
+  std::set<std::string> batch(codes.begin(), codes.end());
+  std::string list;
+  for (const std::string& code : codes) {
+    list += (list.empty() ? "" : ",") + code;
+  }
+  for (int pageIndex = 1; pageIndex <= kMaxFeedPages; ++pageIndex) {
+    if (stopping()) {
+      return false;
+    }
+    FetchResult fetched = pacer_.PacedSend(AnnouncementListRequest(endpoints_, list, kAnnouncementPageSize, pageIndex));
+    ListedPage page = ReadListedPage(SuccessBody(fetched), batch);
+    if (!page.answered) {
+      if (pageIndex == 1) {
+        return false;  // nothing known: the cells keep what they had
+      }
+      break;  // derive from what came
+    }
+    store_.StoreAnnouncements(page.items);
+    // Newest first: once a page reaches back before the day the stocks were
+    // last derived, everything since is stored.
+    const bool reachedSince = std::any_of(page.items.begin(), page.items.end(),
+                                          [&](const ListedAnnouncement& a) { return DayOf(a) < since; });
+    if (reachedSince || page.listed < static_cast<std::size_t>(kAnnouncementPageSize)) {
+      break;
+    }
+  }
+  for (const std::string& code : codes) {
+    Derive(code, today);
+  }
+  return true;
 }
 
 bool AnnouncementSource::RoundOne(const std::string& code, const std::string& today) {

@@ -64,7 +64,10 @@ class AnnouncementSource {
   };
   // Derives up to `maxStocks` stocks of the universe not yet derived today
   // (0: all), in code order; stops early when asked to or after a few
-  // stocks in a row got no answer.
+  // stocks in a row got no answer. Stocks derived on an earlier day have
+  // their history stored: they are asked kFeedCodesPerRequest at a time,
+  // back to the day they were last derived; a stock seen for the first time
+  // walks its own list.
   RoundResult Round(int maxStocks, const Stopping& stopping);
 
   enum class FeedOutcome { Fetched, NoAnswer, NoUniverse };
@@ -74,6 +77,10 @@ class AnnouncementSource {
 
  private:
   bool RoundOne(const std::string& code, const std::string& today);
+  // Pages of several stocks' lists back to `since` ("yyyy-MM-dd"); false
+  // when the first page gave no answer.
+  bool RoundBatch(const std::vector<std::string>& codes, const std::string& since, const std::string& today,
+                  const Stopping& stopping);
   void Derive(const std::string& code, const std::string& today);
 
   const Endpoints& endpoints_;

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <set>
+
 namespace kestrova::dataservice {
 
 namespace {
@@ -36,12 +39,14 @@ BoardQuote QuoteOf(const nlohmann::json& row) {
 
 }  // namespace
 
-ServiceRequest StBoardRequest(const Endpoints& endpoints) {
+ServiceRequest StBoardRequest(const Endpoints& endpoints, int pageIndex) {
   ServiceRequest r;
   r.operation = FetchOperation::RequestObject;
-  r.request.url = endpoints.quoteBase + "/api/qt/clist/get?pn=1&pz=" + std::to_string(kBoardPageSize) +
-                  "&po=1&np=1&ut=" + endpoints.quoteToken +
-                  "&fltt=2&invt=2&fid=f3&fs=m:0%20f:4,m:1%20f:4&fields=f2,f3,f12,f14,f20,f109,f164";
+  // Sorted by the code (f12, ascending): a price move between two pages
+  // cannot push a stock onto a page already read.
+  r.request.url = endpoints.quoteBase + "/api/qt/clist/get?pn=" + std::to_string(pageIndex) +
+                  "&pz=" + std::to_string(kBoardPageRows) + "&po=0&np=1&ut=" + endpoints.quoteToken +
+                  "&fltt=2&invt=2&fid=f12&fs=m:0%20f:4,m:1%20f:4&fields=f2,f3,f12,f14,f20,f109,f164";
   r.request.headers = "Referer: " + endpoints.quotePageBase + "/center/gridlist.html";
   r.request.timeoutSeconds = 15;
   return r;
@@ -88,16 +93,51 @@ BoardAnswer ReadBoardAnswer(std::string_view body) {
 }
 
 BoardListSource::Outcome BoardListSource::Refresh() {
-  FetchResult result = pacer_.PacedSend(StBoardRequest(endpoints_));
-  std::string body = SuccessBody(result);
-  if (body.empty()) {
-    return result.status == 0 && !pacer_.Cancelled() ? Outcome::Unreachable : Outcome::NoAnswer;
+  std::vector<BoardQuote> board;
+  std::set<std::string> codes;
+  long long total = -1;
+  int pages = 1;
+  for (int pageIndex = 1; pageIndex <= pages; ++pageIndex) {
+    FetchResult result = pacer_.PacedSend(StBoardRequest(endpoints_, pageIndex));
+    std::string body = SuccessBody(result);
+    if (body.empty()) {
+      if (pageIndex == 1 && result.status == 0 && !result.droppedByPeer && !pacer_.Cancelled()) {
+        return Outcome::Unreachable;
+      }
+      return Outcome::NoAnswer;
+    }
+    BoardAnswer answer = ReadBoardAnswer(body);
+    if (answer.rows.empty()) {
+      return Outcome::Incomplete;
+    }
+    if (pageIndex == 1) {
+      total = answer.total;
+      if (total < 0) {
+        // No total: only a page that is plainly not full can be the whole board.
+        if (answer.rows.size() >= static_cast<std::size_t>(kBoardPageRows)) {
+          return Outcome::Incomplete;
+        }
+        total = static_cast<long long>(answer.rows.size());
+      }
+      const long long pageRows = static_cast<long long>(answer.rows.size());
+      const long long needed = (total + pageRows - 1) / pageRows;
+      if (needed > kMaxBoardPages) {
+        return Outcome::Incomplete;
+      }
+      pages = static_cast<int>(std::max(1LL, needed));
+    } else if (answer.total != total) {
+      return Outcome::Incomplete;  // the board changed while it was read: next time
+    }
+    for (BoardQuote& quote : answer.rows) {
+      if (codes.insert(quote.code).second) {
+        board.push_back(std::move(quote));
+      }
+    }
   }
-  BoardAnswer answer = ReadBoardAnswer(body);
-  if (answer.rows.empty() || (answer.total >= 0 && static_cast<long long>(answer.rows.size()) < answer.total)) {
+  if (static_cast<long long>(board.size()) != total) {
     return Outcome::Incomplete;
   }
-  return store_.ReplaceUniverse(answer.rows) ? Outcome::Stored : Outcome::StoreFailed;
+  return store_.ReplaceUniverse(board) ? Outcome::Stored : Outcome::StoreFailed;
 }
 
 }  // namespace kestrova::dataservice

@@ -1,7 +1,8 @@
 #pragma once
-// The ST universe with its quotes from the quote host's board list: one
-// request for the whole risk-warning board, through the service's own paced
-// queue for East Money's hosts, stored as the new universe.
+// The ST universe with its quotes from the quote host's board list: every
+// page of the risk-warning board, ordered by code so that pages do not shift
+// while they are read, through the paced queue for East Money's hosts, and
+// stored as the new universe only when the pages add up to the whole board.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,16 @@
 
 namespace kestrova::dataservice {
 
-// The board's stocks beyond any real size, so one page holds them all.
-inline constexpr int kBoardPageSize = 2000;
+// Rows asked per page. The host gives at most 100 (at times 200) whatever is
+// asked, so the page size is read off the first answer.
+inline constexpr int kBoardPageRows = 100;
+// Pages read at most in one refresh: a board past this is refused, not cut.
+inline constexpr int kMaxBoardPages = 60;
 
-// The board list request of the risk-warning board (Shenzhen and Shanghai),
-// decimal prices, with price, change, code, name, market value, five-day
-// change and five-day main inflow.
-ServiceRequest StBoardRequest(const Endpoints& endpoints);
+// Page `pageIndex` (from 1) of the risk-warning board (Shenzhen and
+// Shanghai) by code, decimal prices, with price, change, code, name, market
+// value, five-day change and five-day main inflow.
+ServiceRequest StBoardRequest(const Endpoints& endpoints, int pageIndex = 1);
 
 // The rows of a board list answer; "diff" may be an array or an object keyed
 // "0", "1", …; a "-" value is a missing one. Empty for anything else.
@@ -37,9 +41,11 @@ class BoardListSource {
 
   // Unreachable: no answer at all (no route, no name, refused, timed out).
   enum class Outcome { Stored, NoAnswer, Incomplete, StoreFailed, Unreachable };
-  // One paced request; on a complete answer the board becomes the universe.
-  // An answer that lists fewer stocks than its total says, or none, is not
-  // stored: a partial board would drop stocks from the desktops' lists.
+  // Every page, one paced request each; when the pages came and their codes
+  // add up to the board's total the board becomes the universe. A page that
+  // failed, a total that moved between pages, fewer stocks than the total or
+  // none are not stored: a partial board would drop stocks from the
+  // desktops' lists.
   Outcome Refresh();
 
  private:

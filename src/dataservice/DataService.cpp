@@ -30,15 +30,41 @@ const char* OutcomeText(BoardListSource::Outcome outcome) {
 
 }  // namespace
 
-HostPacer::Sender EmptyAnswerIsFailure(const WebFetch& web) {
-  return [&web](const ServiceRequest& request) {
-    FetchResult result = Send(web, request);
-    if (result.ok && result.status >= 200 && result.status < 300 && TrimCopy(result.body).empty()) {
-      result.ok = false;
-    }
-    return result;
-  };
+namespace {
+
+// The service's queue: its own over its web access, or one that forwards
+// into the process's shared queue, unpaced itself, whose requests leave the
+// shared queue when the service stops.
+std::unique_ptr<HostPacer> ServicePacer(const WebFetch& web, const DataServiceOptions& options,
+                                        HostPacer::Reporter report, PacingClock& clock) {
+  if (options.sharedPacer == nullptr) {
+    PacingSettings settings = options.pacing;
+    // A quote host about to ban answers a success with nothing in it.
+    settings.emptyAnswerIsFailure = true;
+    return std::make_unique<HostPacer>([&web](const ServiceRequest& request) { return Send(web, request); },
+                                       settings, std::move(report), clock);
+  }
+  HostPacer* shared = options.sharedPacer;
+  PacingSettings unpaced{.pause = std::chrono::milliseconds(0),
+                         .firstBackoff = std::chrono::milliseconds(0),
+                         .maxBackoff = std::chrono::milliseconds(0),
+                         .refusalsForBan = shared->Settings().refusalsForBan,
+                         .bannedPause = std::chrono::milliseconds(0),
+                         .perMinute = 0,
+                         .perFiveMinutes = 0,
+                         .emptyAnswerIsFailure = true};
+  auto self = std::make_shared<HostPacer*>(nullptr);
+  auto forwarding = std::make_unique<HostPacer>(
+      [shared, self](const ServiceRequest& request) {
+        HostPacer* own = *self;
+        return shared->PacedSend(request, [own] { return !own->Cancelled(); });
+      },
+      unpaced, std::move(report), clock);
+  *self = forwarding.get();
+  return forwarding;
 }
+
+}  // namespace
 
 DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOptions options, Logger log)
     : endpoints_(std::move(endpoints)),
@@ -47,8 +73,8 @@ DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOpt
       log_(std::move(log)),
       fullListRoute_(FullListRouteOf(endpoints_.fullListUrl)),
       web_(options_.fetchLimits),
-      pacer_(EmptyAnswerIsFailure(web_), options_.pacing, [this](const std::string& line) { Log(line); },
-             pacingClock_),
+      ownPacer_(ServicePacer(web_, options_, [this](const std::string& line) { Log(line); }, pacingClock_)),
+      pacer_(*ownPacer_),
       board_(endpoints_, pacer_, store_),
       plan_(options_.refreshInterval),
       facts_(endpoints_, pacer_, store_, clock_, options_.facts, [this](const std::string& line) { Log(line); }),
@@ -119,6 +145,9 @@ void DataService::Stop() {
   }
   stopWake_.notify_all();
   pacer_.CancelAll();
+  if (options_.sharedPacer != nullptr) {
+    options_.sharedPacer->Wake();  // the service's requests waiting there leave
+  }
   web_.CancelAll();
   interpretations_.Stop();
   if (refreshThread_.joinable()) {
@@ -177,18 +206,22 @@ ServiceProgress DataService::Progress() {
   return progress;
 }
 
+void DataService::RefreshLook() {
+  bool due = false;
+  {
+    std::lock_guard planLock(planMutex_);
+    due = plan_.Due(clock_.Now(), store_.Count() == 0);
+  }
+  if (due) {
+    RefreshNow();
+  }
+}
+
 void DataService::RefreshLoop() {
   std::unique_lock lock(stopMutex_);
   while (!stopping_) {
     lock.unlock();
-    bool due = false;
-    {
-      std::lock_guard planLock(planMutex_);
-      due = plan_.Due(clock_.Now(), store_.Count() == 0);
-    }
-    if (due) {
-      RefreshNow();
-    }
+    RefreshLook();
     lock.lock();
     // The schedule is read off the market clock; a second's look is enough.
     stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
@@ -196,22 +229,32 @@ void DataService::RefreshLoop() {
 }
 
 FactsSource::RoundResult DataService::FactsNow() {
-  return facts_.RunRound();
+  return facts_.RunRound([this] { return !StopRequested(); });
+}
+
+void DataService::FactsLook() {
+  // The round starts once the board gave a universe, and asks only what the
+  // current facts day still lacks: at once after a restart, again when a new
+  // facts day begins.
+  if (store_.Count() > 0) {
+    FactsNow();
+  }
 }
 
 void DataService::FactsLoop() {
   std::unique_lock lock(stopMutex_);
   while (!stopping_) {
     lock.unlock();
-    // The round starts once the board gave a universe, and asks only what
-    // the current facts day still lacks: at once after a restart, again
-    // when a new facts day begins.
-    if (store_.Count() > 0) {
-      facts_.RunRound();
-    }
+    FactsLook();
     lock.lock();
     stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
   }
+}
+
+void DataService::LookOnce() {
+  RefreshLook();
+  FactsLook();
+  AnnouncementLook();
 }
 
 void DataService::Route() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,7 +36,11 @@ struct DataServiceOptions {
   std::string listenAddress = "127.0.0.1";
   int port = 0;                         // 0: a free port
   bool autoRefresh = true;              // the refresh thread; tests drive RefreshNow()
-  PacingSettings pacing;                // East Money hosts, for this service alone
+  PacingSettings pacing;                // East Money hosts, when the service has a queue of its own
+  // The East Money queue of the process the service runs in (the desktop's):
+  // one queue per host per process, so the service's requests and the
+  // desktop's never reach one host at once. Must outlive the service.
+  HostPacer* sharedPacer = nullptr;
   std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
   FactsSettings facts;                  // the daily company facts round
   // How long a public quote answers every desktop that asks for the stock.
@@ -92,6 +97,11 @@ class DataService {
   AnnouncementSource::RoundResult AnnouncementRoundNow(int maxStocks = 0);
   AnnouncementSource::FeedOutcome AnnouncementFeedNow();
 
+  // One look of each of the service's threads (board, facts, announcements),
+  // on the calling thread: a benchmark drives the schedule on a simulated
+  // clock with the threads off.
+  void LookOnce();
+
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
@@ -100,6 +110,9 @@ class DataService {
 
  private:
   void Route();
+  void RefreshLook();
+  void FactsLook();
+  void AnnouncementLook();
   void RefreshLoop();
   void Log(const std::string& line) const;
   void AnnouncementLoop();
@@ -114,7 +127,11 @@ class DataService {
 
   WebFetch web_;
   SteadyPacingClock pacingClock_;
-  HostPacer pacer_;
+  // With a shared queue, the service's own one only forwards into it, so
+  // Stop can take back the service's waiting requests without cancelling
+  // the desktop's.
+  std::unique_ptr<HostPacer> ownPacer_;
+  HostPacer& pacer_;
   DataStore store_;
   BoardListSource board_;
   std::mutex planMutex_;
@@ -141,11 +158,10 @@ class DataService {
   AnnouncementSource announcements_{endpoints_, pacer_, store_, clock_};
   std::mutex announcementMutex_;  // one round or feed fetch at a time
   std::thread announcementThread_;
+  // The announcement schedule, kept by the thread (or LookOnce's caller).
+  std::optional<MarketTime> lastFeed_;
+  std::optional<MarketTime> nextRound_;
 };
 
-// The sender under the service's pacer: an empty answer with a success status
-// counts as a failure, since a quote host about to ban answers that way, and
-// the pacer must back off instead of asking again at full pace.
-HostPacer::Sender EmptyAnswerIsFailure(const WebFetch& web);
 
 }  // namespace kestrova::dataservice

@@ -51,25 +51,28 @@ AnnouncementSource::FeedOutcome DataService::AnnouncementFeedNow() {
   return outcome;
 }
 
+void DataService::AnnouncementLook() {
+  if (store_.Count() == 0) {
+    return;
+  }
+  MarketTime now = clock_.Now();
+  if (FeedDue(now, lastFeed_)) {
+    lastFeed_ = now;
+    AnnouncementFeedNow();
+  }
+  // A new day (or a clock set back) makes the round due at once.
+  if (!nextRound_ || now >= *nextRound_ || BeijingDay(now) != BeijingDay(*nextRound_ - kRoundRetry)) {
+    AnnouncementSource::RoundResult result = AnnouncementRoundNow(kRoundSlice);
+    bool more = result.remaining > 0 && result.derived > 0;
+    nextRound_ = more ? std::optional<MarketTime>() : std::optional<MarketTime>(clock_.Now() + kRoundRetry);
+  }
+}
+
 void DataService::AnnouncementLoop() {
-  std::optional<MarketTime> lastFeed;
-  std::optional<MarketTime> nextRound;
   std::unique_lock lock(stopMutex_);
   while (!stopping_) {
     lock.unlock();
-    if (store_.Count() > 0) {
-      MarketTime now = clock_.Now();
-      if (FeedDue(now, lastFeed)) {
-        lastFeed = now;
-        AnnouncementFeedNow();
-      }
-      // A new day (or a clock set back) makes the round due at once.
-      if (!nextRound || now >= *nextRound || BeijingDay(now) != BeijingDay(*nextRound - kRoundRetry)) {
-        AnnouncementSource::RoundResult result = AnnouncementRoundNow(kRoundSlice);
-        bool more = result.remaining > 0 && result.derived > 0;
-        nextRound = more ? std::optional<MarketTime>() : std::optional<MarketTime>(clock_.Now() + kRoundRetry);
-      }
-    }
+    AnnouncementLook();
     lock.lock();
     stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
   }

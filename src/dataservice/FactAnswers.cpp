@@ -1,9 +1,12 @@
 #include "dataservice/FactAnswers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
 #include "common/TextHelpers.h"
+#include "dataservice/FactRequests.h"
 #include "research/DataCenterAnswers.h"
 
 namespace kestrova::dataservice {
@@ -158,6 +161,53 @@ CompanyFacts PopularityFacts(std::string_view body) {
     f.rank = rank;
   }
   return f;
+}
+
+CompanyFacts NoRowsFacts(FactPart part) {
+  return ReadFactPart(part, R"({"version":null,"result":null,"success":false,"message":"","code":9201})")
+      .value_or(CompanyFacts{});
+}
+
+FactBatch ReadFactBatch(FactPart part, std::string_view body) {
+  FactBatch batch;
+  batch.kind = ReadDataCenterRows(body).kind;
+  if (batch.kind != AnswerKind::Rows) {
+    return batch;
+  }
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc["result"].is_object() || !doc["result"]["data"].is_array()) {
+    batch.kind = AnswerKind::Failed;
+    return batch;
+  }
+  const nlohmann::json& result = doc["result"];
+  const nlohmann::json& data = result["data"];
+  auto number = [&](const char* key) {
+    auto it = result.find(key);
+    return it != result.end() && it->is_number() ? it->get<double>() : 0.0;
+  };
+  batch.cutOff = number("count") > static_cast<double>(data.size()) || number("pages") > 1;
+  // Rows in the order sent (newest first where the report is sorted), each
+  // stock's own rows kept together.
+  std::map<std::string, nlohmann::json> rowsOf;
+  for (const nlohmann::json& row : data) {
+    auto secucode = row.is_object() ? row.find("SECUCODE") : row.end();
+    if (secucode == row.end() || !secucode->is_string()) {
+      continue;
+    }
+    nlohmann::json& rows = rowsOf[secucode->get<std::string>()];
+    if (rows.size() < FactRowsRead(part)) {
+      rows.push_back(row);
+    }
+  }
+  for (auto& [secucode, rows] : rowsOf) {
+    nlohmann::json one = {{"result", {{"pages", 1}, {"data", rows}, {"count", rows.size()}}},
+                          {"success", true},
+                          {"code", 0}};
+    if (std::optional<CompanyFacts> facts = ReadFactPart(part, one.dump())) {
+      batch.bySecuCode[secucode] = *facts;
+    }
+  }
+  return batch;
 }
 
 std::optional<CompanyFacts> ReadFactPart(FactPart part, std::string_view body) {

@@ -3,7 +3,9 @@
 // reports and the popularity answer, each turned into the members of the
 // full list in the forms the desktop shows. No network here.
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/JsonPath.h"
@@ -30,6 +32,20 @@ DataCenterRows ReadDataCenterRows(std::string_view body);
 // The members one part sets, or none when the answer is no answer. A "no
 // rows" answer sets the part's members to empty texts and zeros.
 std::optional<CompanyFacts> ReadFactPart(FactPart part, std::string_view body);
+
+// The facts a part sets for a stock the data center has no rows of.
+CompanyFacts NoRowsFacts(FactPart part);
+
+// A data-center answer of one part for many stocks: the facts of each stock
+// that has rows, read from its newest rows as a one-stock answer would be.
+struct FactBatch {
+  AnswerKind kind = AnswerKind::Failed;
+  // The answer says it holds more rows than it gave: a stock missing from it
+  // may have rows after all.
+  bool cutOff = false;
+  std::map<std::string, CompanyFacts> bySecuCode;
+};
+FactBatch ReadFactBatch(FactPart part, std::string_view body);
 
 // The readers of the data-center parts, over an answer that has rows or none.
 CompanyFacts OrgFacts(const DataCenterRows& answer);

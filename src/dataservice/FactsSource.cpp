@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "common/EastMoneyRequests.h"
 #include "common/TextHelpers.h"
 #include "dataservice/FactAnswers.h"
 #include "dataservice/FactRequests.h"
@@ -11,9 +12,6 @@ namespace kestrova::dataservice {
 
 namespace {
 
-constexpr std::array<FactPart, 6> kPartsInOrder{kFactOrg,         kFactFinance,     kFactBalance,
-                                                kFactHolderCount, kFactFreeHolders, kFactPopularity};
-
 std::string DateText(MarketTime t) {
   DateTimeParts p = Split(t);
   char text[16];
@@ -21,15 +19,18 @@ std::string DateText(MarketTime t) {
   return text;
 }
 
-// The members a finished request gives, or none when it gave no answer.
-std::optional<CompanyFacts> FactsOfResult(FactPart part, const FetchResult& result) {
-  if (part == kFactPopularity && result.status == 200 && TrimCopy(result.body).empty()) {
+constexpr std::array<FactPart, 5> kDataCenterParts{kFactOrg, kFactFinance, kFactBalance, kFactHolderCount,
+                                                   kFactFreeHolders};
+
+// The popularity answer's members, or none when it gave no answer.
+std::optional<CompanyFacts> PopularityOfResult(const FetchResult& result) {
+  if (result.status == 200 && TrimCopy(result.body).empty()) {
     return CompanyFacts{};  // the popularity service's "no data"
   }
   if (!result.ok || result.status < 200 || result.status >= 300) {
     return std::nullopt;
   }
-  return ReadFactPart(part, result.body);
+  return ReadFactPart(kFactPopularity, result.body);
 }
 
 }  // namespace
@@ -56,102 +57,188 @@ void FactsSource::Rest(const std::string& why) {
   Log("company facts round paused until " + FormatDateTime(until, 1, 4, HourMode::TwentyFourHour) + ": " + why);
 }
 
-FactsSource::RoundResult FactsSource::RunRound() {
+// What one round has asked and got so far.
+struct FactsSource::Pass {
+  std::string day;
+  std::string today;  // the date the windows of the reports reach back from
+  StillWanted running;
+  RoundResult result;
+  std::set<std::string> asked;
+  std::set<std::string> failed;
+};
+
+FactsSource::RoundResult FactsSource::RunRound(const StillWanted& running) {
   std::lock_guard lock(roundMutex_);
-  RoundResult round;
   MarketTime now = clock_.Now();
   if (restUntil_ && now < *restUntil_) {
-    return round;
+    return {};
   }
   restUntil_.reset();
-  const std::string day = FactsDay(now, settings_.dayStartsAt);
-  std::map<std::string, unsigned> have = store_.FactPartsOf(day);
+  Pass pass;
+  pass.day = FactsDay(now, settings_.dayStartsAt);
+  pass.today = DateText(now);
+  pass.running = running;
+  std::map<std::string, unsigned> have = store_.FactPartsOf(pass.day);
+  std::vector<std::string> due;
   for (const std::string& code : store_.UniverseCodes()) {
     unsigned parts = have.contains(code) ? have[code] : 0u;
     if (parts == kAllFactParts) {
       continue;
     }
     if (auto failed = failedAt_.find(code);
-        failed != failedAt_.end() && clock_.Now() - failed->second < settings_.retryAfter) {
+        failed != failedAt_.end() && now - failed->second < settings_.retryAfter) {
       continue;
     }
-    if (!FetchStock(code, day, parts, round)) {
+    due.push_back(code);
+  }
+  bool goOn = true;
+  for (FactPart part : kDataCenterParts) {
+    std::vector<std::string> missing;
+    for (const std::string& code : due) {
+      if (!(have[code] & part)) {
+        missing.push_back(code);
+      }
+    }
+    const std::size_t perBatch = FactBatchCodes(part);
+    for (std::size_t first = 0; goOn && first < missing.size(); first += perBatch) {
+      std::vector<std::string> batch(missing.begin() + static_cast<std::ptrdiff_t>(first),
+                                     missing.begin() + static_cast<std::ptrdiff_t>(std::min(missing.size(), first + perBatch)));
+      goOn = FetchBatch(part, batch, pass);
+    }
+    if (!goOn) {
       break;
     }
   }
+  for (const std::string& code : due) {
+    if (!goOn) {
+      break;
+    }
+    if (!(have[code] & kFactPopularity)) {
+      goOn = FetchPopularity(code, pass);
+    }
+  }
+  // A stock stays "failed" for the retry wait when any part of it failed.
+  for (const std::string& code : pass.asked) {
+    if (pass.failed.contains(code)) {
+      failedAt_[code] = clock_.Now();
+    } else {
+      failedAt_.erase(code);
+    }
+  }
+  RoundResult& round = pass.result;
+  round.stocksAsked = static_cast<int>(pass.asked.size());
+  round.stocksFailed = static_cast<int>(pass.failed.size());
   round.rested = restUntil_.has_value();
   if (round.stocksAsked > 0) {
-    Log("company facts of " + day + ": " + std::to_string(store_.FactsDoneCount(day)) + " of " +
+    Log("company facts of " + pass.day + ": " + std::to_string(store_.FactsDoneCount(pass.day)) + " of " +
         std::to_string(store_.Count()) + " stocks in, " + std::to_string(round.requests) + " requests this round" +
         (round.stocksFailed ? ", " + std::to_string(round.stocksFailed) + " stocks to ask again later" : ""));
   }
   return round;
 }
 
-bool FactsSource::FetchStock(const std::string& code, const std::string& day, unsigned have, RoundResult& round) {
-  const int requestsBefore = round.requests;
-  CompanyFacts facts;
-  unsigned got = 0;
-  bool missing = false;
-  bool goOn = true;
-  for (FactPart part : kPartsInOrder) {
-    if (have & part) {
+bool FactsSource::Failed(const std::string& host, const FetchResult& result) {
+  if (pacer_.Cancelled()) {
+    return false;
+  }
+  // The ban is known from this very answer; after the rest the next request
+  // is the pacer's probe of the host (a success lifts the ban).
+  if (pacer_.IsBanned(host)) {
+    Rest(host + " refuses requests (the pacer counts it as banned after " +
+         (result.status ? "HTTP " + std::to_string(result.status) : std::string("a dropped connection")) + ")");
+    return false;
+  }
+  if (++failuresInRow_ >= settings_.failuresToRest) {
+    Rest(std::to_string(settings_.failuresToRest) + " requests in a row got no usable answer (last: " + host +
+         ", HTTP " + std::to_string(result.status) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool FactsSource::Store(const std::string& code, const CompanyFacts& facts, FactPart part, Pass& pass) {
+  // Stored as they come: what one part gave stays even when another failed.
+  if (!store_.UpdateCompanyFacts(code, facts) || !store_.MarkFactParts(code, pass.day, part)) {
+    pass.failed.insert(code);
+    Log("company facts of " + code + " not stored: " + store_.LastError());
+    return false;
+  }
+  return true;
+}
+
+bool FactsSource::FetchBatch(FactPart part, const std::vector<std::string>& codes, Pass& pass) {
+  if (pacer_.Cancelled() || (pass.running && !pass.running())) {
+    return false;
+  }
+  ServiceRequest request = FactBatchRequest(endpoints_, part, codes, pass.today);
+  const std::string host = PacedHostOf(request.request.url);
+  FetchResult result = pacer_.PacedSend(request, pass.running);
+  ++pass.result.requests;
+  pass.asked.insert(codes.begin(), codes.end());
+  FactBatch batch = result.ok && result.status >= 200 && result.status < 300 ? ReadFactBatch(part, result.body)
+                                                                              : FactBatch{};
+  if (batch.kind == AnswerKind::Failed) {
+    pass.failed.insert(codes.begin(), codes.end());
+    return Failed(host, result);
+  }
+  failuresInRow_ = 0;
+  if (batch.cutOff && codes.size() > 1) {
+    // More rows than the page held: every stock is asked again in halves
+    // (what came is newest first across all the codes, so a missing stock
+    // may well have rows).
+    const auto middle = codes.begin() + static_cast<std::ptrdiff_t>(codes.size() / 2);
+    return FetchBatch(part, {codes.begin(), middle}, pass) && FetchBatch(part, {middle, codes.end()}, pass);
+  }
+  for (const std::string& code : codes) {
+    auto found = batch.bySecuCode.find(SecuCode(code));
+    if (found != batch.bySecuCode.end()) {
+      Store(code, found->second, part, pass);
       continue;
     }
-    ServiceRequest request = FactPartRequest(endpoints_, part, code);
-    std::string host = PacedHostOf(request.request.url);
-    if (pacer_.Cancelled()) {
-      missing = true;
-      goOn = false;
-      break;
-    }
-    FetchResult result = pacer_.PacedSend(request);
-    ++round.requests;
-    if (std::optional<CompanyFacts> partFacts = FactsOfResult(part, result)) {
-      facts.Merge(*partFacts);
-      got |= part;
+    // No rows in the window of recent dates: the whole history of this one
+    // stock decides (a company that has not reported for long keeps its
+    // last known figures). Without a window the answer is final.
+    if (batch.kind == AnswerKind::Rows && FactPartWindowed(part)) {
+      ServiceRequest whole = FactBatchRequest(endpoints_, part, {code}, pass.today, false);
+      if (pacer_.Cancelled() || (pass.running && !pass.running())) {
+        return false;
+      }
+      FetchResult alone = pacer_.PacedSend(whole, pass.running);
+      ++pass.result.requests;
+      FactBatch single = alone.ok && alone.status >= 200 && alone.status < 300 ? ReadFactBatch(part, alone.body)
+                                                                              : FactBatch{};
+      if (single.kind == AnswerKind::Failed) {
+        pass.failed.insert(code);
+        if (!Failed(PacedHostOf(whole.request.url), alone)) {
+          return false;
+        }
+        continue;
+      }
       failuresInRow_ = 0;
+      auto own = single.bySecuCode.find(SecuCode(code));
+      Store(code, own != single.bySecuCode.end() ? own->second : NoRowsFacts(part), part, pass);
       continue;
     }
-    missing = true;
-    if (pacer_.Cancelled()) {
-      goOn = false;
-      break;
-    }
-    // The ban is known from this very answer; after the rest the next request
-    // is the pacer's probe of the host (a success lifts the ban).
-    if (pacer_.IsBanned(host)) {
-      goOn = false;
-      Rest(host + " refuses requests (the pacer counts it as banned after HTTP " + std::to_string(result.status) +
-           ")");
-      break;
-    }
-    if (++failuresInRow_ >= settings_.failuresToRest) {
-      goOn = false;
-      Rest(std::to_string(settings_.failuresToRest) + " requests in a row got no usable answer (last: " + host +
-           ", HTTP " + std::to_string(result.status) + ")");
-      break;
-    }
+    Store(code, NoRowsFacts(part), part, pass);
   }
-  if (got != 0) {
-    // Stored as they came: what one part gave stays even when another failed.
-    if (!store_.UpdateCompanyFacts(code, facts) || !store_.MarkFactParts(code, day, got)) {
-      missing = true;
-      Log("company facts of " + code + " not stored: " + store_.LastError());
-    }
+  return true;
+}
+
+bool FactsSource::FetchPopularity(const std::string& code, Pass& pass) {
+  if (pacer_.Cancelled() || (pass.running && !pass.running())) {
+    return false;
   }
-  if (round.requests > requestsBefore) {
-    ++round.stocksAsked;
-    if (missing) {
-      ++round.stocksFailed;
-    }
+  ServiceRequest request = PopularityRankQuery(endpoints_, code);
+  FetchResult result = pacer_.PacedSend(request, pass.running);
+  ++pass.result.requests;
+  pass.asked.insert(code);
+  if (std::optional<CompanyFacts> facts = PopularityOfResult(result)) {
+    failuresInRow_ = 0;
+    Store(code, *facts, kFactPopularity, pass);
+    return true;
   }
-  if (missing) {
-    failedAt_[code] = clock_.Now();
-  } else {
-    failedAt_.erase(code);
-  }
-  return goOn;
+  pass.failed.insert(code);
+  return Failed(PacedHostOf(request.request.url), result);
 }
 
 }  // namespace kestrova::dataservice

@@ -1,17 +1,21 @@
 #pragma once
 // The company facts of the universe from the data center and the
-// popularity query, once per facts day: each stock's parts are asked one
-// request at a time through the service's paced queue and stored as they
-// come, so a round can stop anywhere and go on later (after a restart too)
-// with what is still missing. A part whose request fails keeps its stored
-// value and is asked again later that day; a host the pacer counts as banned,
-// or a run of failures, pauses the round.
+// popularity query, once per facts day: each data-center part is asked for
+// many stocks in one request, the popularity one stock at a time, all
+// through the paced queue, and stored as they come, so a round can stop
+// anywhere and go on later (after a restart too) with what is still
+// missing. A batch whose rows were cut off is asked again in halves, never
+// read as "no rows" for the stocks it missed. A part whose request fails
+// keeps its stored value and is asked again later that day; a host the
+// pacer counts as banned, or a run of failures, pauses the round.
 #include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/Endpoints.h"
@@ -52,18 +56,29 @@ class FactsSource {
     int requests = 0;
     bool rested = false;   // the round stopped early to rest
   };
-  // Asks the missing parts of every stock that is due, in code order, on the
-  // calling thread; returns at once when nothing is due or the round rests.
-  // One round at a time.
-  RoundResult RunRound();
+  using StillWanted = HostPacer::StillWanted;
+  // Asks the missing parts of every stock that is due, part by part in
+  // batches of stocks in code order, then the popularity stock by stock, on
+  // the calling thread; returns at once when nothing is due or the round
+  // rests, and stops between requests when `running` says no. One round at
+  // a time.
+  RoundResult RunRound(const StillWanted& running = {});
 
   // Stocks of the universe whose facts of the current facts day are all in.
   int DoneCount() const;
 
  private:
-  // Asks one stock's missing parts; false when the round must stop (rest or
+  struct Pass;
+  // Asks one part for a batch of stocks (in halves when the rows were cut
+  // off) and stores what came; false when the round must stop (rest or
   // shutdown).
-  bool FetchStock(const std::string& code, const std::string& day, unsigned have, RoundResult& round);
+  bool FetchBatch(FactPart part, const std::vector<std::string>& codes, Pass& pass);
+  // Asks the popularity of one stock; false when the round must stop.
+  bool FetchPopularity(const std::string& code, Pass& pass);
+  // Counts a request that got no usable answer; false when the round must
+  // rest.
+  bool Failed(const std::string& host, const FetchResult& result);
+  bool Store(const std::string& code, const CompanyFacts& facts, FactPart part, Pass& pass);
   void Rest(const std::string& why);
   void Log(const std::string& line) const;
 

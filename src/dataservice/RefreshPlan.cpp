@@ -10,7 +10,10 @@ constexpr int kMaxDoublings = 5;
 
 bool InTradingHours(MarketTime now) {
   // InTimeWindow already leaves Saturday out; Sunday has no session either.
-  return Split(now).weekday != 0 && InTimeWindow(now, "09:15", "15:05");
+  // Nothing trades from 11:30 to 13:00: one look just after the morning
+  // close, then the quote host is left alone until the afternoon.
+  return Split(now).weekday != 0 &&
+         (InTimeWindow(now, "09:15", "11:31") || InTimeWindow(now, "13:00", "15:05"));
 }
 
 bool RefreshPlan::Due(MarketTime now, bool storeEmpty) const {

@@ -1,6 +1,7 @@
 #pragma once
 // When the board is fetched again: every 30 seconds in trading hours
-// (Beijing time, Monday to Friday, 09:15 to 15:05), outside them only while
+// (Beijing time, Monday to Friday, 09:15 to 11:31 and 13:00 to 15:05; no
+// price moves in the lunch break), outside them only while
 // the store holds no universe yet. Failures in a row stretch the interval,
 // doubling up to 32 times, so a refusing host is asked less and less often.
 #include <chrono>

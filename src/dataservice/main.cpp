@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   }
   options.dataDir = dataDir;
   Endpoints endpoints = Endpoints::Load(endpointsFile);
-  options.pacing.pause = endpoints.eastMoneyPause;
+  options.pacing = EastMoneyPacing(endpoints);
 
   // The signals are taken by this thread alone, so every thread started
   // below must inherit the blocked mask.

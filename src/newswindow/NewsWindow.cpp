@@ -194,7 +194,8 @@ void NewsWindow::LoadNews(NewsList::Generation generation) {
       continue;
     }
     FetchResult answer =
-        services_.eastMoney.PacedSend(NewsListRequest(services_.endpoints, stock.Code(), services_.clock.Now()));
+        services_.eastMoney.PacedSend(NewsListRequest(services_.endpoints, stock.Code(), services_.clock.Now()),
+                                      [this, generation] { return list_.IsCurrent(generation); });
     list_.AppendMissing(generation,
                         TodaysNewsRows(SuccessBody(answer), stock.Code(), stock.Name(), services_.clock.Now()),
                         NewsRowKey::ArtCode);
@@ -223,7 +224,8 @@ void NewsWindow::OnRiskWarningsRadio() {
 
 void NewsWindow::LoadRiskWarnings(NewsList::Generation generation) {
   for (int page = 1; page <= kRiskWarningPages && list_.IsCurrent(generation); ++page) {
-    FetchResult answer = services_.eastMoney.PacedSend(RiskWarningAnnRequest(services_.endpoints, page));
+    FetchResult answer = services_.eastMoney.PacedSend(RiskWarningAnnRequest(services_.endpoints, page),
+                                                       [this, generation] { return list_.IsCurrent(generation); });
     list_.AppendMissing(generation, RiskWarningRows(SuccessBody(answer)), NewsRowKey::Name);
   }
   form_.SetEnabled(kRiskWarningRadio, true);

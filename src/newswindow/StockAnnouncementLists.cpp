@@ -95,8 +95,11 @@ void StockAnnouncementLists::Fetch(const Request& request) {
     if (!IsLatest(request.ticket)) {
       return;  // replaced: no more requests for a list nobody will see
     }
-    AnnouncementPage page =
-        FetchAnnouncementPage(services_.eastMoney, services_.endpoints, request.code, pages.size, pageIndex);
+    AnnouncementPage page = FetchAnnouncementPage(services_.eastMoney, services_.endpoints, request.code, pages.size,
+                                                  pageIndex, [this, &request] { return IsLatest(request.ticket); });
+    if (!IsLatest(request.ticket)) {
+      return;
+    }
     for (const AnnouncementItem& item : page.items) {
       if (TakenForStockList(request.kind, item, now)) {
         rows.push_back(StockListRow(request.kind, item, request.code, request.name));

@@ -47,12 +47,14 @@ void PointServerLinesAt(Endpoints& endpoints, int port) {
 }
 
 EmbeddedDataService::EmbeddedDataService(Shell& shell, const Clock& clock, Endpoints& endpoints,
-                                         std::filesystem::path dataFolder, std::filesystem::path logFolder)
+                                         std::filesystem::path dataFolder, std::filesystem::path logFolder,
+                                         HostPacer* eastMoney)
     : shell_(shell),
       clock_(clock),
       endpoints_(endpoints),
       dataFolder_(std::move(dataFolder)),
-      logFolder_(std::move(logFolder)) {}
+      logFolder_(std::move(logFolder)),
+      eastMoney_(eastMoney) {}
 
 EmbeddedDataService::~EmbeddedDataService() {
   // The service's threads log through this object: they end first.
@@ -68,7 +70,8 @@ bool EmbeddedDataService::Start() {
   options.dataDir = dataFolder_;
   options.listenAddress = kLoopback;
   options.port = 0;
-  options.pacing.pause = endpoints_.eastMoneyPause;
+  options.pacing = EastMoneyPacing(endpoints_);
+  options.sharedPacer = eastMoney_;
   // The service reads the East Money addresses, the list's address form and
   // the keys' salt and account from the set as configured, before its lines
   // are moved.

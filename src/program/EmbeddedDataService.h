@@ -55,9 +55,10 @@ class EmbeddedDataService {
 
   // `endpoints` is the program's own set: Start() rewrites its server lines.
   // The service keeps its store in `dataFolder`, beside the announcement
-  // database, and writes its own log lines under `logFolder`.
+  // database, and writes its own log lines under `logFolder`. Its East Money
+  // requests go through `eastMoney`, the program's own queue, when given.
   EmbeddedDataService(Shell& shell, const Clock& clock, Endpoints& endpoints, std::filesystem::path dataFolder,
-                      std::filesystem::path logFolder);
+                      std::filesystem::path logFolder, HostPacer* eastMoney = nullptr);
   ~EmbeddedDataService();
   EmbeddedDataService(const EmbeddedDataService&) = delete;
   EmbeddedDataService& operator=(const EmbeddedDataService&) = delete;
@@ -90,6 +91,7 @@ class EmbeddedDataService {
   Endpoints& endpoints_;
   std::filesystem::path dataFolder_;
   std::filesystem::path logFolder_;
+  HostPacer* eastMoney_;
   Hooks hooks_;
   std::unique_ptr<dataservice::DataService> service_;
   std::atomic<bool> running_{false};  // read by the fetch's worker

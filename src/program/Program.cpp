@@ -53,7 +53,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   refresh.Connect().clearAnnouncements = [this] { store.ClearAnnouncements(); };
   refresh.Connect().feedPass = [this] { feed.FeedPass(); };
   refresh.Connect().popularityRound = [this](std::vector<std::string> codes) {
-    popularity.StartRound(std::move(codes));
+    popularity.StartDueRound(std::move(codes));
   };
   refresh.Connect().cellChanged = [this](const ChangedCell& change) { changeAlerts.OnCellChanged(change); };
 

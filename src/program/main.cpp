@@ -69,12 +69,12 @@ int main(int argc, char* argv[]) {
   // the server lines to itself before the first request reads them.
   Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
   WebFetch web;
-  HostPacer eastMoney(web, PacingSettings{.pause = endpoints.eastMoneyPause},
+  HostPacer eastMoney(web, EastMoneyPacing(endpoints),
                       [&shell](const std::string& line) { shell.AppendLog(line); });
   Services services{clock, platform, workers, shell, web, eastMoney, endpoints, runDirectory};
 
   // Declared before the program: it outlives every worker that asks it.
-  EmbeddedDataService dataService(shell, clock, endpoints, runDirectory / "data", runDirectory / "log");
+  EmbeddedDataService dataService(shell, clock, endpoints, runDirectory / "data", runDirectory / "log", &eastMoney);
   SystemPinger pinger;
   Program program(services, pinger, executable);
   const bool embedDataService = !options.noDataService && !endpoints.namesServer;

@@ -125,11 +125,8 @@ void DetailPanel::StartConceptQuery(const std::string& code) {
   };
   services_.workers.Start("concept query", [this, code, ticket, latest] {
     // Clicks come faster than the paced queue lets requests out: a query
-    // that a later click has overtaken is not sent at all.
-    if (!latest()) {
-      return;
-    }
-    FetchResult result = services_.eastMoney.PacedSend(CoreThemeQuery(services_.endpoints, code));
+    // that a later click has overtaken by its turn is not sent at all.
+    FetchResult result = services_.eastMoney.PacedSend(CoreThemeQuery(services_.endpoints, code), latest);
     if (services_.eastMoney.Cancelled()) {
       return;
     }

@@ -1,9 +1,12 @@
 #include "research/PopularityRanks.h"
 
+#include "common/Clock.h"
 #include "common/EastMoneyRequests.h"
+#include "common/Endpoints.h"
 #include "common/HostPacer.h"
 #include "common/RunGuards.h"
 #include "research/DataCenterAnswers.h"
+#include "shell/Shell.h"
 #include "shell/Workers.h"
 
 namespace kestrova {
@@ -15,6 +18,51 @@ bool Refused(int status) {
 }
 
 }  // namespace
+
+void PopularityRanks::LogOnce(const std::string& text) {
+  {
+    std::lock_guard lock(mutex_);
+    if (lastSkipText_ == text) {
+      return;
+    }
+    lastSkipText_ = text;
+  }
+  services_.shell.AppendLog(text);
+}
+
+bool PopularityRanks::StartDueRound(std::vector<std::string> codes) {
+  const MarketTime now = services_.clock.Now();
+  {
+    std::lock_guard lock(mutex_);
+    if (lastRoundStart_ && now >= *lastRoundStart_ && now - *lastRoundStart_ < services_.endpoints.popularityRoundGap) {
+      return false;
+    }
+    std::erase_if(codes, [&](const std::string& code) {
+      auto answered = answeredAt_.find(code);
+      return answered != answeredAt_.end() && now >= answered->second &&
+             now - answered->second < services_.endpoints.popularityRefreshAfter;
+    });
+  }
+  if (codes.empty() || running_.load()) {
+    return false;
+  }
+  const std::string host = PacedHostOf(services_.endpoints.companyInfoBase);
+  if (services_.eastMoney.IsBanned(host)) {
+    LogOnce("人气排名：东方财富接口访问受限，暂停更新人气排名");
+    return false;
+  }
+  if (services_.eastMoney.BudgetLeft(host) == 0) {
+    LogOnce("人气排名：东方财富请求额度已用完，本轮人气排名跳过");
+    return false;
+  }
+  if (!StartRound(std::move(codes))) {
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  lastRoundStart_ = now;
+  lastSkipText_.clear();
+  return true;
+}
 
 bool PopularityRanks::StartRound(std::vector<std::string> codes) {
   if (codes.empty() || running_.exchange(true)) {
@@ -46,6 +94,10 @@ void PopularityRanks::RunRound(const std::vector<std::string>& codes) {
 int PopularityRanks::PopularityRank(const std::string& code) {
   FetchResult result = services_.eastMoney.PacedSend(PopularityRankQuery(services_.endpoints, code));
   long long rank = PopularityRankOf(SuccessBody(result));
+  if (result.ok && result.status == 200) {
+    std::lock_guard lock(mutex_);
+    answeredAt_[code] = services_.clock.Now();
+  }
   if (rank > 0) {
     list_.EditRowByCode(code, [&](StList::RowEditor& row) { row.Write(kColPopularity, std::to_string(rank)); });
   }

@@ -1,13 +1,21 @@
 #pragma once
 // The popularity rank column (人气) of the ST list, from East Money's
 // company-info service. The price and ST information refreshes ask for a
-// round over the rows they found; a round walks its stocks one after the
-// other through the paced East Money queue, so the service never sees a
-// burst. A round asked for while the previous one still runs is skipped: the
-// next refresh asks again.
+// round over the rows they found every 30 seconds; a round walks its stocks
+// one after the other through the paced East Money queue, so the service
+// never sees a burst. At a human pace: a round starts at most once in
+// endpoints.ini's popularity round gap and asks only ranks older than its
+// refresh age, and none starts while the host is banned or out of budget.
+// A round asked for while the previous one still runs is skipped: the next
+// refresh asks again.
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/MarketTime.h"
 
 #include "shell/Services.h"
 #include "stlist/StList.h"
@@ -18,6 +26,9 @@ class PopularityRanks {
  public:
   PopularityRanks(Services& services, StList& list) : services_(services), list_(list) {}
 
+  // What the refreshes ask for: a round over those of these stocks whose
+  // rank is due, when a round is due at all; false when none starts.
+  bool StartDueRound(std::vector<std::string> codes);
   // Starts a round over these stocks on a worker; false when the previous
   // round still runs (or workers are stopping) and this one is skipped.
   bool StartRound(std::vector<std::string> codes);
@@ -32,9 +43,16 @@ class PopularityRanks {
   void RunRound(const std::vector<std::string>& codes);
 
  private:
+  void LogOnce(const std::string& text);
+
   Services& services_;
   StList& list_;
   std::atomic<bool> running_{false};
+
+  std::mutex mutex_;
+  std::optional<MarketTime> lastRoundStart_;
+  std::map<std::string, MarketTime> answeredAt_;  // the last rank each stock got
+  std::string lastSkipText_;                       // said once until a round starts
 };
 
 }  // namespace kestrova

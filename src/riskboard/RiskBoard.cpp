@@ -69,7 +69,9 @@ void RiskBoard::Load(int kind, RiskGrid::Ticket ticket) {
   }
   ServiceRequest request = RiskBoardRequest(services_.endpoints, kind);
   request.request.timeoutSeconds = kLoadTimeoutSeconds;
-  FetchResult result = services_.eastMoney.PacedSend(request);
+  // Quick clicks through the kinds cost one request: a kind left before its
+  // turn at the host is not asked.
+  FetchResult result = services_.eastMoney.PacedSend(request, [this, ticket] { return grid_.IsLatest(ticket); });
   JsonPathDoc answer;
   answer.Parse(SuccessBody(result));
   grid_.Finish(ticket, RiskRows(kind, answer));

@@ -2,8 +2,15 @@
 // see from several workers at once, and how a waiting worker is let go.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "common/HostPacer.h"
@@ -112,6 +119,71 @@ TEST(HostPacerLoopbackTest, CancelLetsAWaitingWorkerGoWithoutSending) {
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.body.empty());
   EXPECT_EQ(quotes.Requests().size(), 1u);
+}
+
+// A host that reads each request and closes the connection without a word,
+// as East Money's hosts often do once they ban an address.
+class SilentCloser {
+ public:
+  SilentCloser() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      while (true) {
+        int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) {
+          return;
+        }
+        char buffer[4096];
+        (void)::recv(client, buffer, sizeof buffer, 0);
+        ::close(client);
+        ++closed_;
+      }
+    });
+  }
+  ~SilentCloser() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int Closed() const { return closed_.load(); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> closed_{0};
+  std::thread thread_;
+};
+
+TEST(HostPacerLoopbackTest, AConnectionClosedWithoutAnAnswerCountsTowardsTheBanState) {
+  SilentCloser host;
+  WebFetch web;
+  PacingSettings settings{.pause = 0ms, .firstBackoff = 10ms, .maxBackoff = 20ms, .refusalsForBan = 3,
+                          .bannedPause = 10ms};
+  std::vector<std::string> log;
+  HostPacer pacer(web, settings, [&](const std::string& line) { log.push_back(line); });
+  ServiceRequest request;
+  request.operation = FetchOperation::RequestObject;
+  request.request.url = host.BaseUrl() + "/api/qt/clist/get?pn=1";
+  request.request.timeoutSeconds = 5;
+  for (int i = 0; i < 3; ++i) {
+    FetchResult result = pacer.PacedSend(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.droppedByPeer) << "request " << i;
+  }
+  EXPECT_EQ(host.Closed(), 3);
+  EXPECT_TRUE(pacer.IsBanned(request.request.url));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("连接被断开，无应答"), std::string::npos) << log[0];
 }
 
 }  // namespace

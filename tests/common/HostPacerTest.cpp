@@ -34,7 +34,7 @@ class ManualPacingClock final : public PacingClock {
 struct ScriptedSender {
   ManualPacingClock& clock;
   milliseconds duration{0};
-  std::vector<int> statuses;  // 0 = no answer
+  std::vector<int> statuses;  // 0 = no answer, -1 = the connection dropped without one
   std::vector<PacingClock::TimePoint> starts;
   std::vector<std::string> hosts;
 
@@ -44,8 +44,9 @@ struct ScriptedSender {
     int status = statuses.at(starts.size() - 1);
     clock.Advance(duration);
     FetchResult result;
-    result.status = status;
-    result.ok = status != 0;
+    result.status = std::max(status, 0);
+    result.ok = status > 0;
+    result.droppedByPeer = status < 0;
     return result;
   }
 };
@@ -161,6 +162,87 @@ TEST(HostPacerTest, CancelledPacerSendsNothing) {
     EXPECT_EQ(result.status, 0) << url;
   }
   EXPECT_TRUE(sender.starts.empty());
+}
+
+TEST(HostPacerTest, BudgetHoldsEveryMinuteAndEveryFiveMinutes) {
+  ManualPacingClock clock;
+  ScriptedSender sender{clock, 0ms, std::vector<int>(7, 200), {}, {}};
+  PacingSettings settings = TestSettings();
+  settings.pause = 0ms;
+  settings.perMinute = 3;
+  settings.perFiveMinutes = 5;
+  HostPacer pacer(std::ref(sender), settings, nullptr, clock);
+  const std::string url = "https://push2.eastmoney.com/api/qt/clist/get";
+  EXPECT_EQ(pacer.BudgetLeft(url), 3);
+  for (int i = 0; i < 7; ++i) {
+    pacer.PacedSend(To(url));
+    if (i == 1) {
+      EXPECT_EQ(pacer.BudgetLeft(url), 1);
+    }
+  }
+  std::vector<milliseconds> at;
+  for (PacingClock::TimePoint start : sender.starts) {
+    at.push_back(std::chrono::duration_cast<milliseconds>(start - sender.starts[0]));
+  }
+  // Three in the first minute; two more when it has passed; the five-minute
+  // budget then holds the rest until five minutes after the first.
+  EXPECT_EQ(at, (std::vector<milliseconds>{0ms, 0ms, 0ms, 60s, 60s, 300s, 300s}));
+}
+
+TEST(HostPacerTest, ConnectionsDroppedWithoutAnAnswerCountAsRefusals) {
+  ManualPacingClock clock;
+  ScriptedSender sender{clock, 0ms, {-1, -1, -1, 200}, {}, {}};
+  std::vector<std::string> log;
+  HostPacer pacer(std::ref(sender), TestSettings(), [&](const std::string& line) { log.push_back(line); }, clock);
+  const std::string url = "https://push2.eastmoney.com/api/qt/stock/get";
+  for (int i = 0; i < 3; ++i) {
+    pacer.PacedSend(To(url));
+  }
+  EXPECT_TRUE(pacer.IsBanned(url)) << "three dropped connections are three refusals";
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "东方财富接口访问受限（push2.eastmoney.com，连接被断开，无应答），已放慢请求频率");
+  pacer.PacedSend(To(url));
+  EXPECT_GE(sender.starts[3] - sender.starts[2], 5000ms) << "the banned pause";
+  EXPECT_FALSE(pacer.IsBanned(url));
+}
+
+TEST(HostPacerTest, ARequestNoLongerWantedAtItsTurnIsNotSent) {
+  ManualPacingClock clock;
+  ScriptedSender sender{clock, 100ms, {200, 200}, {}, {}};
+  HostPacer pacer(std::ref(sender), TestSettings(), nullptr, clock);
+  const std::string url = "https://webquoteklinepic.eastmoney.com/GetPic.aspx";
+  int asked = 0;
+  pacer.PacedSend(To(url));
+  FetchResult dropped = pacer.PacedSend(To(url), [&] {
+    ++asked;
+    return false;
+  });
+  EXPECT_FALSE(dropped.ok);
+  EXPECT_GE(asked, 1);
+  pacer.PacedSend(To(url), [] { return true; });
+  ASSERT_EQ(sender.starts.size(), 2u) << "the unwanted request never reached the host";
+  EXPECT_EQ(sender.starts[1] - sender.starts[0], 100ms + 300ms) << "and cost the next one no extra wait";
+}
+
+TEST(HostPacerTest, BudgetComesFromTheEndpointsFileWithinSaneBounds) {
+  struct Case {
+    const char* lines;
+    int perMinute;
+    int perFiveMinutes;
+  };
+  for (const Case& c : {Case{"", 60, 150}, Case{"eastmoney_per_minute=30\r\neastmoney_per_5min=100", 30, 100},
+                        Case{"eastmoney_per_minute=500\r\neastmoney_per_5min=9000", 150, 280},
+                        Case{"eastmoney_per_minute=1\r\neastmoney_per_5min=2", 6, 20},
+                        Case{"eastmoney_per_minute=100\r\neastmoney_per_5min=50", 100, 100},
+                        Case{"eastmoney_per_minute=fast\r\neastmoney_per_5min=-3", 60, 150}}) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kestrova-budget-" + std::to_string(::getpid()) + ".ini");
+    ASSERT_TRUE(WriteFileAtomically(file, std::string("[pacing]\r\n") + c.lines + "\r\n"));
+    PacingSettings settings = EastMoneyPacing(Endpoints::Load(file));
+    EXPECT_EQ(settings.perMinute, c.perMinute) << c.lines;
+    EXPECT_EQ(settings.perFiveMinutes, c.perFiveMinutes) << c.lines;
+    std::filesystem::remove(file);
+  }
 }
 
 TEST(HostPacerTest, PauseComesFromTheEndpointsFile) {

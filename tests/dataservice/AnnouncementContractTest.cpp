@@ -178,12 +178,19 @@ TEST(AnnouncementContractTest, RoundDerivesTheCellsTheDesktopShows) {
   }
   EXPECT_EQ(pages600002, 2);
 
-  // A new day: each stock asks one page and stops at what it has.
+  // A new day: the stocks' histories are stored, so the five ask one page
+  // together, back to the day they were last derived.
   std::size_t before = f.ann.Requests();
   f.h.desktop.clock.Set(Afternoon() + 24h);
   EXPECT_EQ(f.h.service->Progress().announcementsDone, 0);
   EXPECT_EQ(f.h.service->AnnouncementRoundNow().derived, 5);
-  EXPECT_EQ(f.ann.Requests() - before, 5u);
+  ASSERT_EQ(f.ann.Requests() - before, 1u);
+  std::vector<test::RecordedRequest> all = f.ann.server.RequestsTo("/api/security/ann");
+  std::map<std::string, std::string> last(all.back().query.begin(), all.back().query.end());
+  EXPECT_EQ(last["stock_list"].size(), 5u * 6u + 4u) << last["stock_list"];
+  f.h.desktop.FetchAll();
+  EXPECT_EQ(f.h.desktop.list.Row(f.h.desktop.list.FindRowByCode("600002"))->cells[kColStTime],
+            "2025-04-29|*ST|AN202504290001") << "derived again from the stored history";
 }
 
 TEST(AnnouncementContractTest, NewAnnouncementReachesTheStInfoRefreshAsAChange) {
@@ -298,7 +305,7 @@ TEST(AnnouncementContractTest, NeverTwoRequestsInFlightAndAFailingHostKeepsTheCe
   f.h.desktop.clock.Set(Afternoon() + 24h);
   dataservice::AnnouncementSource::RoundResult round = f.h.service->AnnouncementRoundNow();
   EXPECT_EQ(round.derived, 0);
-  EXPECT_EQ(round.failed, dataservice::kRoundFailuresToPause) << "a refusing host ends the round early";
+  EXPECT_EQ(round.failed, 5) << "the five stocks' one batch was refused";
   EXPECT_EQ(f.h.service->Store().Rows()[3].stTime, stTime);
   EXPECT_EQ(stTime, "2025-04-29|*ST|AN202504290001");
 }

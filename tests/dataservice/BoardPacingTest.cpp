@@ -6,6 +6,8 @@
 
 #include "DataServiceHarness.h"
 #include "dataservice/RefreshPlan.h"
+#include "support/BoardFixture.h"
+#include "support/FakeHttpServer.h"
 
 namespace kestrova {
 namespace {
@@ -52,6 +54,57 @@ TEST(BoardPacingTest, RefusalsAndEmptyAnswersBackOffAndKeepTheStoredBoard) {
   }
 }
 
+std::string QueryOf(const test::RecordedRequest& request, const std::string& key) {
+  for (const auto& [name, value] : request.query) {
+    if (name == key) {
+      return value;
+    }
+  }
+  return {};
+}
+
+TEST(BoardPacingTest, EveryPageOfALargeBoardIsReadAndAPageMissingKeepsTheStoredBoard) {
+  test::DataServiceHarness h(FastPacing());
+  const nlohmann::json recorded = nlohmann::json::parse(test::Fixture("eastmoney/quote_clist_st_board.json"));
+  h.quoteHost.Answer("GET", "/api/qt/clist/get", test::Reply(200, test::StBoardOf(recorded, 250).dump()));
+  h.StartService();
+
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored);
+
+  EXPECT_EQ(h.service->Store().Count(), 250);
+  std::vector<test::RecordedRequest> asked = h.quoteHost.RequestsTo("/api/qt/clist/get");
+  ASSERT_EQ(asked.size(), 3u) << "100 rows a page, whatever is asked";
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(QueryOf(asked[i], "pn"), std::to_string(i + 1));
+    EXPECT_EQ(QueryOf(asked[i], "fid"), "f12") << "ordered by code, so pages do not shift";
+  }
+
+  struct Case {
+    const char* label;
+    int failingPage;     // answers 500
+    int movedTotalPage;  // says another total
+    BoardListSource::Outcome outcome;
+  };
+  for (const Case& c : {Case{"page 2 fails", 2, 0, BoardListSource::Outcome::NoAnswer},
+                        Case{"the last page fails", 3, 0, BoardListSource::Outcome::NoAnswer},
+                        Case{"the board changed between pages", 0, 2, BoardListSource::Outcome::Incomplete}}) {
+    nlohmann::json smaller = test::StBoardOf(recorded, 240);
+    h.quoteHost.Answer("GET", "/api/qt/clist/get", [&, smaller](const test::RecordedRequest& request) {
+      const int page = std::stoi(QueryOf(request, "pn"));
+      if (page == c.failingPage) {
+        return test::Reply(500, "");
+      }
+      nlohmann::json answer = smaller;
+      if (page == c.movedTotalPage) {
+        answer["data"]["total"] = 241;
+      }
+      return test::Reply(200, answer.dump());
+    });
+    EXPECT_EQ(h.service->RefreshNow(), c.outcome) << c.label;
+    EXPECT_EQ(h.service->Store().Count(), 250) << c.label << ": the stored board stays";
+  }
+}
+
 TEST(BoardPacingTest, RefreshPlanFollowsTradingHoursAndFailures) {
   struct Case {
     const char* label;
@@ -62,6 +115,9 @@ TEST(BoardPacingTest, RefreshPlanFollowsTradingHoursAndFailures) {
   MarketTime monday = MakeMarketTime(2026, 12, 14);
   for (const Case& c : {Case{"Monday 10:00, first look", monday + 10h, false, true},
                         Case{"Monday 09:14", monday + 9h + 14min, false, false},
+                        Case{"Monday 11:30, the morning's close", monday + 11h + 30min, false, true},
+                        Case{"Monday 12:00, lunch break", monday + 12h, false, false},
+                        Case{"Monday 13:00", monday + 13h, false, true},
                         Case{"Monday 15:04", monday + 15h + 4min, false, true},
                         Case{"Monday 15:05", monday + 15h + 5min, false, false},
                         Case{"Sunday 10:00", monday - 14h, false, false},

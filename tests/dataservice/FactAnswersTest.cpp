@@ -2,6 +2,8 @@
 // requests they come from, and the facts day.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 
 #include "FactsFakes.h"
@@ -117,35 +119,64 @@ TEST(FactAnswersTest, EachPartGivesItsMembersInTheFormsTheListShows) {
   EXPECT_FALSE(ReadFactPart(kFactPopularity, "<html>blocked</html>"));
 }
 
-TEST(FactAnswersTest, RequestsAskOneReportForOneStockWithTheColumnsRead) {
+TEST(FactAnswersTest, RequestsAskOneReportForManyStocksWithTheColumnsRead) {
   Endpoints endpoints;
   struct Case {
     FactPart part;
     const char* report;
     const char* columns;
+    const char* window;  // the date filter from 2026-12-14, "" for none
     bool sorted;
   };
+  const std::vector<std::string> codes{"600002", "000001", "920001"};
+  const std::string secucodes = "(SECUCODE in (\"600002.SH\",\"000001.SZ\",\"920001.BJ\"))";
   for (const Case& c :
-       {Case{kFactOrg, "RPT_F10_BASIC_ORGINFO", "SECUCODE,ORG_NAME,EM2016,INDUSTRYCSRC1,ACTUAL_HOLDER", false},
+       {Case{kFactOrg, "RPT_F10_BASIC_ORGINFO", "SECUCODE,ORG_NAME,EM2016,INDUSTRYCSRC1,ACTUAL_HOLDER", "", false},
         Case{kFactFinance, "RPT_F10_FINANCE_MAINFINADATA", "SECUCODE,REPORT_DATE,REPORT_DATE_NAME,PARENTNETPROFIT,ZCFZL",
+             "(REPORT_DATE>='2025-06-12')", true},
+        Case{kFactBalance, "RPT_F10_FINANCE_GBALANCE", "SECUCODE,REPORT_DATE,TOTAL_PARENT_EQUITY,OPINION_TYPE",
+             "(REPORT_DATE>='2024-10-05')", true},
+        Case{kFactHolderCount, "RPT_F10_EH_HOLDERNUM", "SECUCODE,END_DATE,HOLDER_TOTAL_NUM", "(END_DATE>='2025-11-09')",
              true},
-        Case{kFactBalance, "RPT_F10_FINANCE_GBALANCE", "SECUCODE,REPORT_DATE,TOTAL_PARENT_EQUITY,OPINION_TYPE", true},
-        Case{kFactHolderCount, "RPT_F10_EH_HOLDERNUM", "SECUCODE,END_DATE,HOLDER_TOTAL_NUM", true},
         Case{kFactFreeHolders, "RPT_F10_EH_FREEHOLDERS",
-             "SECUCODE,END_DATE,HOLDER_RANK,HOLDER_NAME,FREE_HOLDNUM_RATIO", true}}) {
-    for (auto [code, secucode] : {std::pair{"600002", "600002.SH"}, std::pair{"000001", "000001.SZ"},
-                                  std::pair{"920001", "920001.BJ"}}) {
-      std::string url = FactPartRequest(endpoints, c.part, code).request.url;
-      EXPECT_TRUE(url.starts_with("https://datacenter.eastmoney.com/securities/api/data/v1/get?reportName=" +
-                                  std::string(c.report) + "&columns=" + ReplaceAll(c.columns, ",", "%2C") +
-                                  "&filter=(SECUCODE%3D%22" + secucode + "%22)"))
-          << url;
-      EXPECT_EQ(url.find("sortColumns") != std::string::npos, c.sorted) << url;
-    }
+             "SECUCODE,END_DATE,HOLDER_RANK,HOLDER_NAME,FREE_HOLDNUM_RATIO", "(END_DATE>='2025-11-09')", true}}) {
+    std::string url = FactBatchRequest(endpoints, c.part, codes, "2026-12-14").request.url;
+    std::string decoded = ReplaceAll(ReplaceAll(ReplaceAll(ReplaceAll(ReplaceAll(url, "%22", "\""), "%2C", ","),
+                                                           "%20", " "), "%3E%3D", ">="), "%27", "'");
+    EXPECT_TRUE(decoded.starts_with("https://datacenter.eastmoney.com/securities/api/data/v1/get?reportName=" +
+                                    std::string(c.report) + "&columns=" + c.columns + "&filter=" + secucodes +
+                                    c.window + "&pageNumber=1&pageSize="))
+        << decoded;
+    EXPECT_EQ(url.find("sortColumns") != std::string::npos, c.sorted) << url;
+    EXPECT_GE(FactBatchCodes(c.part), 5u) << c.report;
+    EXPECT_LE(FactBatchCodes(c.part), kFactBatchCodes) << c.report;
+    std::string whole = FactBatchRequest(endpoints, c.part, {"600002"}, "2026-12-14", false).request.url;
+    EXPECT_EQ(whole.find("DATE%3E%3D"), std::string::npos) << "the whole history of one stock: " << whole;
   }
-  EXPECT_EQ(FactPartRequest(endpoints, kFactPopularity, "600002").request.url,
-            PopularityRankQuery(endpoints, "600002").request.url)
-      << "the desktop's own popularity query";
+}
+
+TEST(FactAnswersTest, BatchAnswerGivesEachStockItsOwnNewestRows) {
+  nlohmann::json rows = nlohmann::json::array();
+  // Newest first across both stocks, as the report sorts them.
+  for (auto [secucode, date, rank, name] :
+       {std::tuple{"600002.SH", "2026-09-30", 1, "甲"}, std::tuple{"000001.SZ", "2026-09-30", 1, "乙"},
+        std::tuple{"600002.SH", "2026-09-30", 2, "丙"}, std::tuple{"600002.SH", "2026-06-30", 1, "旧"}}) {
+    rows.push_back({{"SECUCODE", secucode}, {"END_DATE", std::string(date) + " 00:00:00"}, {"HOLDER_RANK", rank},
+                    {"HOLDER_NAME", name}, {"FREE_HOLDNUM_RATIO", 10.5}});
+  }
+  FactBatch batch = ReadFactBatch(kFactFreeHolders, test::DataCenterRowsAnswer(rows));
+  EXPECT_EQ(batch.kind, AnswerKind::Rows);
+  EXPECT_FALSE(batch.cutOff);
+  ASSERT_EQ(batch.bySecuCode.size(), 2u);
+  EXPECT_EQ(batch.bySecuCode["600002.SH"].freeholders, "21，甲(10.5%)，丙(10.5%)") << "the newest period only";
+  EXPECT_EQ(batch.bySecuCode["000001.SZ"].freeholders, "10.5，乙(10.5%)");
+
+  nlohmann::json cut = nlohmann::json::parse(test::DataCenterRowsAnswer(rows));
+  cut["result"]["count"] = 40;
+  EXPECT_TRUE(ReadFactBatch(kFactFreeHolders, cut.dump()).cutOff) << "more rows than came";
+  EXPECT_EQ(ReadFactBatch(kFactOrg, test::DataCenterNoRowsAnswer()).kind, AnswerKind::NoRows);
+  EXPECT_EQ(ReadFactBatch(kFactOrg, test::DataCenterBadReportAnswer()).kind, AnswerKind::Failed);
+  EXPECT_EQ(NoRowsFacts(kFactHolderCount).holdFocus, "") << "no rows is a real empty cell";
 }
 
 TEST(FactAnswersTest, FactsDayBeginsAtFourInTheAfternoon) {

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "stlist/StListHarness.h"
 
@@ -58,6 +60,52 @@ inline std::string QueryValue(const RecordedRequest& request, const std::string&
     }
   }
   return {};
+}
+
+// The stocks a data-center filter names, in its order: (SECUCODE="…") or
+// (SECUCODE in ("…","…")).
+inline std::vector<std::string> SecuCodesOfFilter(const std::string& filter) {
+  std::vector<std::string> codes;
+  static const std::regex kCode("\"([0-9]{6}\\.[A-Z]{2})\"");
+  for (auto it = std::sregex_iterator(filter.begin(), filter.end(), kCode); it != std::sregex_iterator(); ++it) {
+    codes.push_back((*it)[1].str());
+  }
+  return codes;
+}
+
+// A fake data center over `rows` (report -> SECUCODE -> its rows, newest
+// first) with the live service's limits: the rows of every stock the filter
+// names, each carrying its SECUCODE, cut at `pageSize` with "count" giving
+// all of them; "no rows" when none; 9501 for a report it does not know.
+inline ScriptedAnswer DataCenterAnswerFor(const RecordedRequest& request,
+                                          const std::map<std::string, std::map<std::string, nlohmann::json>>& rows) {
+  auto report = rows.find(QueryValue(request, "reportName"));
+  if (report == rows.end()) {
+    return Reply(200, DataCenterBadReportAnswer());
+  }
+  nlohmann::json all = nlohmann::json::array();
+  for (const std::string& secucode : SecuCodesOfFilter(QueryValue(request, "filter"))) {
+    auto stock = report->second.find(secucode);
+    if (stock == report->second.end()) {
+      continue;
+    }
+    for (nlohmann::json row : stock->second) {
+      row["SECUCODE"] = secucode;
+      all.push_back(std::move(row));
+    }
+  }
+  if (all.empty()) {
+    return Reply(200, DataCenterNoRowsAnswer());
+  }
+  std::size_t pageSize = std::max<std::size_t>(1, std::stoul("0" + QueryValue(request, "pageSize")));
+  nlohmann::json page = nlohmann::json::array();
+  for (std::size_t i = 0; i < all.size() && i < pageSize; ++i) {
+    page.push_back(all[i]);
+  }
+  nlohmann::json answer = nlohmann::json::parse(DataCenterRowsAnswer(page));
+  answer["result"]["count"] = all.size();
+  answer["result"]["pages"] = (all.size() + pageSize - 1) / pageSize;
+  return Reply(200, answer.dump());
 }
 
 }  // namespace kestrova::test

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "FactsFakes.h"
+#include "common/EastMoneyRequests.h"
+#include "support/BoardFixture.h"
 #include "dataservice/DataService.h"
 #include "lines/ProgramApiRequests.h"
 #include "research/PanelTexts.h"
@@ -80,15 +82,7 @@ struct FactsHarness {
     desktop.clock.Set(MakeMarketTime(2026, 12, 14, 17, 0, 0));  // a Monday, after the day's close
     quoteHost.Answer("GET", "/api/qt/clist/get", test::Reply(200, test::Fixture("eastmoney/quote_clist_st_board.json")));
     dataCenter.Answer("GET", kDataCenterPath, [rows = CompanyRows()](const test::RecordedRequest& request) {
-      std::string filter = test::QueryValue(request, "filter");  // (SECUCODE="600002.SH")
-      std::string secucode = filter.substr(11, 9);
-      auto report = rows.find(test::QueryValue(request, "reportName"));
-      if (report == rows.end()) {
-        return test::Reply(200, test::DataCenterBadReportAnswer());
-      }
-      auto stock = report->second.find(secucode);
-      return test::Reply(200, stock == report->second.end() ? test::DataCenterNoRowsAnswer()
-                                                            : test::DataCenterRowsAnswer(stock->second));
+      return test::DataCenterAnswerFor(request, rows);
     });
     AnswerPopularity({{"600002", 3200}, {"000001", 800}});
   }
@@ -157,8 +151,17 @@ TEST(FactsServiceTest, FullListShowsTheFactsAsTheDesktopShowsThem) {
 
   EXPECT_EQ(round.stocksAsked, 5);
   EXPECT_EQ(round.stocksFailed, 0);
-  EXPECT_EQ(round.requests, 30) << "five reports and the popularity, per stock";
-  EXPECT_EQ(h.dataCenter.RequestsTo(kDataCenterPath).size(), 25u);
+  // One request a report for all five stocks; the four stocks without rows
+  // of recent dates in the four reports that keep history are asked once
+  // each for their whole history; the popularity per stock.
+  EXPECT_EQ(round.requests, 5 + 4 * 4 + 5);
+  std::vector<test::RecordedRequest> asked = h.dataCenter.RequestsTo(kDataCenterPath);
+  ASSERT_EQ(asked.size(), 21u);
+  std::size_t batches = 0;
+  for (const test::RecordedRequest& request : asked) {
+    batches += test::SecuCodesOfFilter(test::QueryValue(request, "filter")).size() == 5 ? 1 : 0;
+  }
+  EXPECT_EQ(batches, 5u) << "one batch of all five stocks a report";
   EXPECT_EQ(h.companyInfo.RequestsTo(kPopularityPath).size(), 5u);
   EXPECT_EQ(h.service->Progress().factsDone, 5) << "no rows is an answer too";
   EXPECT_EQ(h.service->FactsNow().requests, 0) << "once a facts day";
@@ -224,7 +227,7 @@ TEST(FactsServiceTest, AFailingHostKeepsTheStoredFactsAndIsAskedAgainLaterThatDa
 
   dataservice::FactsSource::RoundResult retried = h.service->FactsNow();
 
-  EXPECT_EQ(retried.requests, 25) << "only the parts still missing";
+  EXPECT_EQ(retried.requests, 5) << "only the parts still missing, one batch each";
   EXPECT_EQ(h.companyInfo.RequestsTo(kPopularityPath).size(), popularityBefore);
   EXPECT_EQ(h.service->Progress().factsDone, 5);
 }
@@ -241,9 +244,59 @@ TEST(FactsServiceTest, ARestartAsksAtOnceOnlyWhatTheDayStillLacks) {
   h.StartService();
   dataservice::FactsSource::RoundResult round = h.service->FactsNow();
 
-  EXPECT_EQ(round.requests, 25) << "at once, and without the popularity already in";
+  EXPECT_EQ(round.requests, 5) << "at once, and without the popularity already in";
   EXPECT_EQ(h.companyInfo.RequestsTo(kPopularityPath).size(), 5u);
   EXPECT_EQ(h.service->Progress().factsDone, 5);
+}
+
+TEST(FactsServiceTest, ABatchCutOffByThePageIsAskedAgainInHalvesNeverReadAsNoRows) {
+  FactsHarness h;
+  // 20 stocks with ten free-float holders each; one of them with a long
+  // history, so that its batch of ten holds more rows than the page.
+  const nlohmann::json recorded = nlohmann::json::parse(test::Fixture("eastmoney/quote_clist_st_board.json"));
+  const nlohmann::json board = test::StBoardOf(recorded, 20);
+  h.quoteHost.Answer("GET", "/api/qt/clist/get", test::Reply(200, board.dump()));
+  std::map<std::string, std::map<std::string, json>> rows = CompanyRows();
+  const std::string longHistory = board["data"]["diff"][2]["f12"];
+  for (const json& stock : board["data"]["diff"]) {
+    const std::string code = stock["f12"];
+    json holders = json::array();
+    const int periods = code == longHistory ? 46 : 1;
+    for (int period = 0; period < periods; ++period) {
+      for (int rank = 1; rank <= 10; ++rank) {
+        holders.push_back({{"END_DATE", period == 0 ? "2026-09-30 00:00:00" : "2016-06-30 00:00:00"},
+                           {"HOLDER_RANK", rank},
+                           {"HOLDER_NAME", "股东" + code + "-" + std::to_string(rank)},
+                           {"FREE_HOLDNUM_RATIO", 1.0}});
+      }
+    }
+    rows["RPT_F10_EH_FREEHOLDERS"][SecuCode(code)] = holders;
+  }
+  h.dataCenter.Answer("GET", kDataCenterPath, [rows](const test::RecordedRequest& request) {
+    return test::DataCenterAnswerFor(request, rows);
+  });
+  h.StartService();
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored);
+
+  h.service->FactsNow();
+
+  std::vector<std::size_t> batchSizes;
+  for (const test::RecordedRequest& request : h.dataCenter.RequestsTo(kDataCenterPath)) {
+    if (test::QueryValue(request, "reportName") == "RPT_F10_EH_FREEHOLDERS") {
+      batchSizes.push_back(test::SecuCodesOfFilter(test::QueryValue(request, "filter")).size());
+    }
+  }
+  ASSERT_GE(batchSizes.size(), 4u);
+  EXPECT_EQ(batchSizes[0], 10u);
+  EXPECT_EQ(batchSizes[1], 5u) << "the cut-off batch again, in halves";
+  EXPECT_NE(std::find(batchSizes.begin(), batchSizes.end(), 5u), batchSizes.end());
+  h.desktop.FetchAll();
+  for (const json& stock : board["data"]["diff"]) {
+    const std::string code = stock["f12"];
+    HolderEntries holders = HolderEntriesOf(h.DesktopRow(code).cells[kColTopHolders]);
+    EXPECT_EQ(holders.holders.size(), 10u) << code << ": its own newest period, never \"no rows\"";
+  }
+  EXPECT_EQ(h.service->Progress().factsDone, 20);
 }
 
 TEST(FactsServiceTest, TheFactsThreadStartsWhenTheBoardGivesAUniverse) {
@@ -312,7 +365,7 @@ TEST(FactsServiceTest, NeverTwoRequestsInFlightToOneHost) {
   for (auto& quote : quotes) {
     EXPECT_FALSE(quote.get().empty());
   }
-  EXPECT_EQ(round.get().requests, 30);
+  EXPECT_EQ(round.get().requests, 10);
 
   for (auto [host, path] : {std::pair{&h.dataCenter, kDataCenterPath}, std::pair{&h.companyInfo, kPopularityPath},
                             std::pair{&h.quoteHost, kSnapshotPath}}) {

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "dailychart/DailyChart.h"
+#include "mainwindow/MainWindowLife.h"
 #include "research/PanelTexts.h"
 #include "research/ResearchHarness.h"
 
@@ -224,6 +226,46 @@ TEST(DetailPanelTest, ConceptQueryLatestClickWins) {
   h.panel.PanelRefresh("603316");
   ASSERT_TRUE(h.workers.WaitIdle(30s));
   EXPECT_EQ(h.form.Caption(kConceptLabel), "");
+}
+
+TEST(DetailPanelTest, TenQuickSelectionChangesSendOnePictureAndOneConceptRequest) {
+  test::ResearchHarness h;
+  test::FakeHttpServer pictures;
+  h.endpoints.klinePictureBase = pictures.BaseUrl();
+  std::vector<std::string> codes;
+  for (int i = 0; i <= 10; ++i) {
+    codes.push_back("6000" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    h.list.AppendRow(Stock(codes.back().c_str(), "ST"));
+  }
+  h.form.SetVisible(kConceptLabel, true);  // maximised
+  h.form.SetChecked(kDailyChartCheck, true);
+  MainWindowLife life{h.paced, h.form, h.dir.Path() / "kestrova"};
+  DailyChart chart{h.paced, h.form, life};
+  h.panel.Connect().showDailyChart = [&](const std::string& code) { chart.ShowDailyChart(code); };
+  // Both hosts take their time, as the live ones do under the pacer.
+  test::ScriptedAnswer picture = test::Reply(200, "PNG");
+  picture.delay = 300ms;
+  pictures.Answer("GET", "/GetPic.aspx", picture);
+  test::ScriptedAnswer themes = test::Reply(200, test::DataCenterNoRows());
+  themes.delay = 300ms;
+  h.server.Answer("GET", test::kShapeAPath, themes);
+
+  const std::size_t before = h.server.Requests().size();
+  h.panel.OnRowClicked(codes[0]);
+  ASSERT_TRUE(pictures.WaitForRequests(1, 10s));
+  ASSERT_TRUE(h.server.WaitForRequests(before + 1, 10s));  // both on the line
+  for (int i = 1; i <= 10; ++i) {
+    h.panel.OnRowClicked(codes[static_cast<std::size_t>(i)]);  // quick arrow keys
+  }
+  ASSERT_TRUE(h.workers.WaitIdle(30s));
+
+  std::vector<test::RecordedRequest> pictureRequests = pictures.RequestsTo("/GetPic.aspx");
+  std::vector<test::RecordedRequest> conceptRequests = h.server.RequestsTo(test::kShapeAPath);
+  ASSERT_EQ(pictureRequests.size(), 2u) << "the first selection's, then only the last of the ten";
+  ASSERT_EQ(conceptRequests.size(), 2u);
+  EXPECT_EQ(pictureRequests[1].query.front().second, "1." + codes[10]);
+  EXPECT_EQ(test::CodeOfRequest(conceptRequests[1]), codes[10]);
+  EXPECT_EQ(chart.PictureCode(), codes[10]);
 }
 
 }  // namespace

@@ -7,11 +7,67 @@
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 namespace kestrova::test {
 namespace {
+
+// The live quote host gives at most this many rows of a board list a page,
+// whatever `pz` asks.
+constexpr std::size_t kBoardPageCap = 100;
+
+std::size_t QueryNumber(const RecordedRequest& request, const std::string& key, std::size_t fallback) {
+  for (const auto& [name, value] : request.query) {
+    if (name == key) {
+      char* end = nullptr;
+      unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+      return end != value.c_str() && number > 0 ? static_cast<std::size_t>(number) : fallback;
+    }
+  }
+  return fallback;
+}
+
+// Like the live host, a scripted board list answer is the whole board, and
+// the request gets only its page of it: page `pn` of min(`pz`, 100) rows,
+// "total" as scripted. So no test can pass on a one-page answer.
+ScriptedAnswer AsBoardPage(const RecordedRequest& request, ScriptedAnswer answer) {
+  if (request.path != "/api/qt/clist/get" || answer.status != 200) {
+    return answer;
+  }
+  nlohmann::json doc = nlohmann::json::parse(answer.body, nullptr, false);
+  if (!doc.is_object() || !doc.contains("data") || !doc["data"].is_object() || !doc["data"].contains("diff")) {
+    return answer;
+  }
+  nlohmann::json& diff = doc["data"]["diff"];
+  const std::size_t pageRows = std::min(QueryNumber(request, "pz", 20), kBoardPageCap);
+  const std::size_t first = (QueryNumber(request, "pn", 1) - 1) * pageRows;
+  if (diff.is_array()) {
+    nlohmann::json page = nlohmann::json::array();
+    for (std::size_t i = first; i < diff.size() && i < first + pageRows; ++i) {
+      page.push_back(diff[i]);
+    }
+    diff = std::move(page);
+  } else if (diff.is_object()) {
+    std::vector<std::pair<long long, nlohmann::json>> keyed;
+    for (const auto& [key, row] : diff.items()) {
+      keyed.emplace_back(std::atoll(key.c_str()), row);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    nlohmann::json page = nlohmann::json::object();
+    for (std::size_t i = first; i < keyed.size() && i < first + pageRows; ++i) {
+      page[std::to_string(i - first)] = keyed[i].second;
+    }
+    diff = std::move(page);
+  } else {
+    return answer;
+  }
+  answer.body = doc.dump();
+  return answer;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
@@ -258,7 +314,7 @@ ScriptedAnswer FakeHttpServer::Respond(const RecordedRequest& request) {
     missing.body = "not scripted";
     return missing;
   }
-  return handler(request);
+  return AsBoardPage(request, handler(request));
 }
 
 std::string FakeHttpServer::BaseUrl() const {

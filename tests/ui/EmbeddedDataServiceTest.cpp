@@ -56,7 +56,7 @@ struct EmbeddedProgram {
   void Open() {
     t.endpoints = Endpoints::Load(t.dir.Path() / kEndpointsFileName);
     embedded = std::make_unique<EmbeddedDataService>(t.shell, t.clock, t.endpoints, t.dir.Path() / "data",
-                                                     t.dir.Path() / "log");
+                                                     t.dir.Path() / "log", &t.eastMoney);
     program = std::make_unique<Program>(t.services, pinger, t.dir.Path() / "kestrova");
     ConnectEmbeddedDataService(*program, *embedded);
     window = std::make_unique<ui::MainWindow>(t.services, program->mainForm, program->stList, program->life);
