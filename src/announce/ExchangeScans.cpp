@@ -2,8 +2,10 @@
 
 #include <initializer_list>
 
+#include "common/HostPacer.h"
 #include "common/RunGuards.h"
 #include "shell/MainFormControls.h"
+#include "shell/Shell.h"
 #include "shell/Workers.h"
 
 namespace kestrova {
@@ -86,16 +88,33 @@ AnnouncementPage ExchangeScans::Fetch(const std::string& code, int pageSize, int
   return FetchAnnouncementPage(services_.eastMoney, services_.endpoints, code, pageSize, pageIndex);
 }
 
+bool ExchangeScans::HostRefuses(const char* scan) {
+  const std::string host = PacedHostOf(services_.endpoints.announcementListBase);
+  if (!services_.eastMoney.IsBanned(host)) {
+    return false;
+  }
+  // Going on would only keep the ban alive, one request every half minute.
+  const std::string text = std::string(scan) + "已停止：东方财富拒绝访问，请稍后再试";
+  services_.shell.AppendLog(text);
+  services_.shell.SetWorkStatus(text);
+  return true;
+}
+
 void ExchangeScans::RunStProgress(std::vector<std::string> codes) {
   for (const std::string& code : codes) {
     if (services_.eastMoney.Cancelled()) {
       return;  // closing: leave the cells as they are
     }
     bool answered = false;
+    bool pageMissing = false;
     std::string cell;
     for (int pageIndex = 1; pageIndex <= kStProgressPages && cell.empty(); ++pageIndex) {
       AnnouncementPage page = Fetch(code, kStProgressPageSize, pageIndex);
-      answered = answered || page.answered;
+      if (!page.answered) {
+        pageMissing = true;  // what that page held is unknown
+        break;
+      }
+      answered = true;
       for (const AnnouncementItem& item : page.items) {
         if (TakenForStProgress(item)) {
           cell = ScanResultCell(item);
@@ -106,10 +125,14 @@ void ExchangeScans::RunStProgress(std::vector<std::string> codes) {
         break;  // past the stock's last announcement
       }
     }
-    // Without any answer nothing is known: the cell keeps what it had rather
-    // than losing it to a failed request.
-    if (answered) {
+    // The cell changes only on a whole answer: a match, or every page it
+    // needed without one. A failed page could have held the match, so the
+    // cell keeps what it had rather than losing it to a failed request.
+    if (answered && (!cell.empty() || !pageMissing)) {
       list_.EditRowByCode(code, [&](StList::RowEditor& row) { row.Write(kColStReasons, cell); });
+    }
+    if (HostRefuses("ST进展扫描")) {
+      break;
     }
   }
   Finish(kColStReasons);
@@ -122,6 +145,9 @@ void ExchangeScans::RunRestructuring(std::vector<std::string> codes) {
     }
     AnnouncementPage page = Fetch(code, kRestructuringPageSize, 1);
     if (!page.answered) {
+      if (HostRefuses("重整进展扫描")) {
+        break;
+      }
       continue;  // nothing known: the cell keeps what it had
     }
     const std::string year = form_.Text(kRestructuringYearEdit);

@@ -44,6 +44,9 @@ class ExchangeScans {
 
  private:
   void RunStProgress(std::vector<std::string> codes);
+  // True (said in the log and the status) when the announcement host counts
+  // as banned: the scan stops.
+  bool HostRefuses(const char* scan);
   void RunRestructuring(std::vector<std::string> codes);
   bool Start(std::string_view button, const char* name, void (ExchangeScans::*run)(std::vector<std::string>));
   AnnouncementPage Fetch(const std::string& code, int pageSize, int pageIndex);

@@ -224,7 +224,7 @@ void DataService::RefreshLoop() {
     RefreshLook();
     lock.lock();
     // The schedule is read off the market clock; a second's look is enough.
-    stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+    stopWake_.wait_for(lock, options_.lookInterval, [this] { return stopping_; });
   }
 }
 
@@ -247,14 +247,8 @@ void DataService::FactsLoop() {
     lock.unlock();
     FactsLook();
     lock.lock();
-    stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+    stopWake_.wait_for(lock, options_.lookInterval, [this] { return stopping_; });
   }
-}
-
-void DataService::LookOnce() {
-  RefreshLook();
-  FactsLook();
-  AnnouncementLook();
 }
 
 void DataService::Route() {

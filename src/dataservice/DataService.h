@@ -46,6 +46,9 @@ struct DataServiceOptions {
   // How long a public quote answers every desktop that asks for the stock.
   std::chrono::milliseconds quoteFreshFor{std::chrono::seconds(3)};
   FetchLimits fetchLimits;              // of every outgoing request (tests add a CA file)
+  // How often each of the service's threads looks at its schedule (a
+  // benchmark on a fast-running clock looks more often).
+  std::chrono::milliseconds lookInterval{std::chrono::seconds(1)};
 };
 
 // How far the service got since it started: a desktop that runs it inside
@@ -96,11 +99,6 @@ class DataService {
   // today's announcements of the universe for the feed.
   AnnouncementSource::RoundResult AnnouncementRoundNow(int maxStocks = 0);
   AnnouncementSource::FeedOutcome AnnouncementFeedNow();
-
-  // One look of each of the service's threads (board, facts, announcements),
-  // on the calling thread: a benchmark drives the schedule on a simulated
-  // clock with the threads off.
-  void LookOnce();
 
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
@@ -158,7 +156,7 @@ class DataService {
   AnnouncementSource announcements_{endpoints_, pacer_, store_, clock_};
   std::mutex announcementMutex_;  // one round or feed fetch at a time
   std::thread announcementThread_;
-  // The announcement schedule, kept by the thread (or LookOnce's caller).
+  // The announcement schedule, kept by its thread.
   std::optional<MarketTime> lastFeed_;
   std::optional<MarketTime> nextRound_;
 };

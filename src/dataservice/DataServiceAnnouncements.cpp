@@ -74,7 +74,7 @@ void DataService::AnnouncementLoop() {
     lock.unlock();
     AnnouncementLook();
     lock.lock();
-    stopWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+    stopWake_.wait_for(lock, options_.lookInterval, [this] { return stopping_; });
   }
 }
 

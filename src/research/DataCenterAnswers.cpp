@@ -52,8 +52,11 @@ std::string CoreThemeCaption(std::string_view answer) {
   return caption;
 }
 
-std::string MainIndicatorText(std::string_view answer) {
+std::optional<std::string> MainIndicatorText(std::string_view answer) {
   JsonPathDoc doc = Parsed(answer);
+  if (RowCount(doc) == 0) {
+    return std::nullopt;
+  }
   return "（" + RowValue(doc, 0, "DATE_TYPE") + "）营收: " + HundredMillions(RowValue(doc, 0, "TOTALOPERATEREVE")) +
          "亿元|扣非净: " + HundredMillions(RowValue(doc, 0, "KCFJCXSYJLR")) +
          "亿元|净利润: " + HundredMillions(RowValue(doc, 0, "PARENTNETPROFIT")) + "亿元";
@@ -77,11 +80,17 @@ std::string ForecastText(std::string_view answer, std::string_view forecastYear)
   std::string loss;
   std::string forecastDate;
   constexpr std::size_t kNotices = 4;
+  int season = 0;  // the month of the newest notice: its period's season
   for (std::size_t j = 0, n = std::min(RowCount(doc), kNotices); j < n; ++j) {
     std::string date = ReplaceAll(RowValue(doc, j, "NOTICE_DATE"), " 00:00:00", "");
     if (!ForecastNoticeCounts(date, forecastYear)) {
       break;
     }
+    const int month = Split(*ParseDateTime(date)).month;
+    if (season != 0 && month != season) {
+      break;  // an older period's notice
+    }
+    season = month;
     std::string content = RowValue(doc, j, "PREDICT_CONTENT");
     if (Contains(content, "净利润")) {
       if (Contains(content, "盈利")) {

@@ -52,13 +52,20 @@ void DataCenterFills::MainIndicatorFill() {
     if (services_.eastMoney.Cancelled()) {
       return;
     }
-    list_.EditRowByCode(code, [](StList::RowEditor& row) { row.Write(kColResults, ""); });
+    std::string before;
+    list_.EditRowByCode(code, [&](StList::RowEditor& row) {
+      before = row.Cell(kColResults);
+      row.Write(kColResults, "");
+    });
     FetchResult result = services_.eastMoney.PacedSend(MainIndicatorQuery(services_.endpoints, code));
+    // No report in the answer (a failed request, no rows): the cell keeps
+    // what it had, or says there is nothing, never zeros that read as
+    // figures.
+    std::string text = MainIndicatorText(SuccessBody(result)).value_or(before.empty() ? "--" : before);
+    list_.EditRowByCode(code, [&](StList::RowEditor& row) { row.Write(kColResults, text); });
     if (services_.eastMoney.Cancelled()) {
       return;  // a cancelled request is no answer of the service
     }
-    std::string text = MainIndicatorText(SuccessBody(result));
-    list_.EditRowByCode(code, [&](StList::RowEditor& row) { row.Write(kColResults, text); });
     // After repeated refusals the queue counts the host as banned; going on
     // would only keep the ban alive.
     if (services_.eastMoney.IsBanned(host)) {

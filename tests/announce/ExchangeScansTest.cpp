@@ -226,13 +226,46 @@ TEST(ExchangeScansTest, NoAnswerKeepsTheCellAndAnEmptyListEndsTheWalk) {
   h.host.FailStock("600001");
   h.RunProgress();
   EXPECT_EQ(h.CellOf("600001", kColStReasons), "服务器的内容");
-  EXPECT_EQ(h.host.PagesAsked("600001").size(), 2u);
+  EXPECT_EQ(h.host.PagesAsked("600001").size(), 1u) << "a failed page ends the stock's walk";
   EXPECT_EQ(h.CellOf("600002", kColStReasons), "");
   EXPECT_EQ(h.host.PagesAsked("600002").size(), 1u);
 
   h.RunRestructuring();
   EXPECT_EQ(h.CellOf("600001", kColRestructuring), "服务器的内容");
   EXPECT_EQ(h.CellOf("600002", kColRestructuring), "");
+}
+
+// Page 1 without a match and page 2 failing say nothing of the stock: the
+// match could have been on page 2, so the cell stays.
+TEST(ExchangeScansTest, AFailedLaterPageKeepsTheCell) {
+  ScanHarness h;
+  h.AddStock("600001", "2025-01-01|旧的ST进展|AN1");
+  h.host.SetPage("600001", 1, {AnnItem("A1", "关于召开股东大会的通知")});
+  h.host.FailPage("600001", 2);
+  h.RunProgress();
+  EXPECT_EQ(h.CellOf("600001", kColStReasons), "2025-01-01|旧的ST进展|AN1");
+  EXPECT_EQ(h.host.PagesAsked("600001").size(), 2u);
+}
+
+// A host that refuses (the queue counts it as banned) stops the scan with a
+// log line and a status text, instead of one request every half minute.
+TEST(ExchangeScansTest, ABannedHostStopsTheScanAndSaysSo) {
+  for (bool progress : {true, false}) {
+    ScanHarness h;
+    for (int i = 0; i < 8; ++i) {
+      std::string code = std::to_string(600100 + i);
+      h.AddStock(code, "服务器的内容");
+      h.host.FailStock(code);
+    }
+    h.host.SetFailureStatus(403);
+    progress ? h.RunProgress() : h.RunRestructuring();
+    EXPECT_EQ(h.host.server.RequestsTo(test::FakeAnnouncementHost::kPath).size(), 3u)
+        << "three refusals make the ban; nothing after it";
+    const char* text = progress ? "ST进展扫描已停止：东方财富拒绝访问，请稍后再试" : "重整进展扫描已停止：东方财富拒绝访问，请稍后再试";
+    EXPECT_NE(h.shell.LogText().find(text), std::string::npos) << h.shell.LogText();
+    EXPECT_EQ(h.CellOf("600107", progress ? kColStReasons : kColRestructuring), "服务器的内容");
+    EXPECT_TRUE(h.form.Enabled(progress ? kScanProgressButton : kScanRestructuringButton));
+  }
 }
 
 TEST(ExchangeScansTest, RequestsCarryTheServiceHeaders) {

@@ -46,7 +46,7 @@ TEST(DataCenterAnswersTest, MainIndicatorText) {
   struct Case {
     const char* label;
     std::string answer;
-    const char* text;
+    std::optional<std::string> text;
   };
   const Case cases[] = {
       {"latest report first",
@@ -59,8 +59,9 @@ TEST(DataCenterAnswersTest, MainIndicatorText) {
        DataCenterAnswer(json::parse(R"([{"DATE_TYPE":"2026中报","TOTALOPERATEREVE":null,"KCFJCXSYJLR":null,
           "PARENTNETPROFIT":250000000}])")),
        "（2026中报）营收: 0亿元|扣非净: 0亿元|净利润: 2.5亿元"},
-      {"no rows", DataCenterNoRows(), "（）营收: 0亿元|扣非净: 0亿元|净利润: 0亿元"},
-      {"no answer", "", "（）营收: 0亿元|扣非净: 0亿元|净利润: 0亿元"},
+      {"no rows: no figures, not zeros", DataCenterNoRows(), std::nullopt},
+      {"no answer", "", std::nullopt},
+      {"not JSON", "<html>busy</html>", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MainIndicatorText(c.answer), c.text) << c.label;
@@ -94,12 +95,17 @@ TEST(DataCenterAnswersTest, ForecastChoice) {
     std::string text;
   };
   const Case cases[] = {
-      {"revenue is chosen before a loss, with the older notice's date",
-       json::array({Notice("2026-07-12", loss), Notice("2026-01-20", deducted)}),
-       std::string("2026-01-20|") + deducted},
-      {"profit first whatever its age",
+      {"the newest period wins: July's loss over January's older revenue forecast",
+       json::array({Notice("2026-07-12", loss), Notice("2026-01-20", deducted)}), std::string("2026-07-12|") + loss},
+      {"an older January profit never hides the newer half year",
        json::array({Notice("2026-07-12", revenue), Notice("2026-07-12", loss), Notice("2026-01-20", profit)}),
-       std::string("2026-01-20|") + profit},
+       std::string("2026-07-12|") + revenue},
+      {"within one period profit first, then revenue, then a loss",
+       json::array({Notice("2026-07-14", loss), Notice("2026-07-12", revenue), Notice("2026-07-10", profit)}),
+       std::string("2026-07-10|") + profit},
+      {"January alone is the newest period",
+       json::array({Notice("2026-01-28", loss), Notice("2026-01-20", deducted)}),
+       std::string("2026-01-20|") + deducted},
       {"a net-profit notice without either word still dates the choice",
        json::array({Notice("2026-07-15", revenue), Notice("2026-07-10", plainProfit)}),
        std::string("2026-07-10|") + revenue},

@@ -46,6 +46,8 @@ TEST(DataCenterFillsTest, MainIndicatorFillWritesEveryRowByCode) {
                {{"600001", Indicators("2026三季报", 763000000, -459000000, -458765432)},
                 {"600002", Indicators("2026中报", 12345678.9, 0, 1000000)}});
   h.schedule.SetForecastHold(true);
+  h.list.EditRowByCode("300007", [](StList::RowEditor& row) { row.Write(kColResults, "（2025年报）营收: 1亿元|扣非净: 0.1亿元|净利润: 0.1亿元"); });
+  h.list.EditRowByCode("600003", [](StList::RowEditor& row) { row.Write(kColResults, ""); });
   ASSERT_TRUE(h.fills.StartMainIndicatorFill());
   EXPECT_FALSE(h.form.Enabled(kLatestReportButton)) << "disabled while the fill runs";
   EXPECT_FALSE(h.fills.StartMainIndicatorFill()) << "a second click while it runs starts nothing";
@@ -55,7 +57,9 @@ TEST(DataCenterFillsTest, MainIndicatorFillWritesEveryRowByCode) {
   EXPECT_FALSE(h.schedule.ForecastHold()) << "the main indicators clear the forecast hold";
   EXPECT_EQ(ResultsOf(h, "600001"), "（2026三季报）营收: 7.63亿元|扣非净: -4.59亿元|净利润: -4.588亿元");
   EXPECT_EQ(ResultsOf(h, "600002"), "（2026中报）营收: 0.123亿元|扣非净: 0亿元|净利润: 0.01亿元");
-  EXPECT_EQ(ResultsOf(h, "300007"), "（）营收: 0亿元|扣非净: 0亿元|净利润: 0亿元") << "no rows: the empty format";
+  EXPECT_EQ(ResultsOf(h, "300007"), "（2025年报）营收: 1亿元|扣非净: 0.1亿元|净利润: 0.1亿元")
+      << "no rows: the figures it had stay, never zeros";
+  EXPECT_EQ(ResultsOf(h, "600003"), "--") << "nothing known and nothing before";
   auto requests = h.server.RequestsTo(test::kShapeAPath);
   EXPECT_EQ(requests.size(), static_cast<std::size_t>(h.list.RowCount())) << "one request per stock, once";
   EXPECT_EQ(requests.front().Header("Referer"), "https://emh5.eastmoney.com/");
@@ -77,7 +81,8 @@ TEST(DataCenterFillsTest, ForecastFillChoosesHoldsAndReSorts) {
 
   EXPECT_TRUE(h.form.Enabled(kForecastButton));
   EXPECT_TRUE(h.schedule.ForecastHold());
-  EXPECT_EQ(ResultsOf(h, "600001"), std::string("2026-01-20|") + deducted) << "revenue chosen before a loss";
+  EXPECT_EQ(ResultsOf(h, "600001"), std::string("2026-07-12|") + loss)
+      << "the newest period: July's loss, not January's older revenue forecast";
   EXPECT_EQ(ResultsOf(h, "600002"), std::string("2026-07-10|") + profit);
   EXPECT_EQ(ResultsOf(h, "300007"), "") << "last year's notice: the cell is emptied";
   // Ascending text order: the empty cells first, then by date.
@@ -86,7 +91,7 @@ TEST(DataCenterFillsTest, ForecastFillChoosesHoldsAndReSorts) {
     column.push_back(row.cells[kColResults]);
   }
   EXPECT_TRUE(std::is_sorted(column.begin(), column.end()));
-  EXPECT_EQ(column.back(), std::string("2026-07-10|") + profit);
+  EXPECT_EQ(column.back(), std::string("2026-07-12|") + loss);
   EXPECT_EQ(h.server.RequestsTo(test::kShapeBPath).front().Header("Upgrade-Insecure-Requests"), "1");
 
   // An ST information refresh leaves the forecasts alone ...

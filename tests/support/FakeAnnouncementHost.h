@@ -77,6 +77,13 @@ class FakeAnnouncementHost {
     std::lock_guard lock(mutex_);
     failing_.push_back(code);
   }
+  // Answers for this stock's page fail with HTTP 500; the status of every
+  // failing answer (500 unless set).
+  void FailPage(const std::string& code, int pageIndex) {
+    std::lock_guard lock(mutex_);
+    failingPages_.emplace_back(code, pageIndex);
+  }
+  void SetFailureStatus(int status) { failureStatus_ = status; }
   // Each answer takes this long, so overlapping requests would show.
   void SetLatency(std::chrono::milliseconds latency) { latency_ = latency; }
   // Answers for this stock wait until Release().
@@ -120,8 +127,10 @@ class FakeAnnouncementHost {
     {
       std::unique_lock lock(mutex_);
       released_.wait_for(lock, std::chrono::seconds(30), [&] { return held_ != code; });
-      if (std::find(failing_.begin(), failing_.end(), code) != failing_.end()) {
-        answer = Reply(500, "<html>error</html>");
+      if (std::find(failing_.begin(), failing_.end(), code) != failing_.end() ||
+          std::find(failingPages_.begin(), failingPages_.end(), std::make_pair(code, pageIndex)) !=
+              failingPages_.end()) {
+        answer = Reply(failureStatus_.load(), "<html>error</html>");
       } else {
         auto page = pages_.find({code, pageIndex});
         answer = Reply(200, AnnAnswer(page == pages_.end() ? std::vector<nlohmann::json>{} : page->second, pageIndex));
@@ -136,6 +145,8 @@ class FakeAnnouncementHost {
 
   mutable std::mutex mutex_;
   std::condition_variable released_;
+  std::vector<std::pair<std::string, int>> failingPages_;
+  std::atomic<int> failureStatus_{500};
   std::map<std::pair<std::string, int>, std::vector<nlohmann::json>> pages_;
   std::vector<std::string> failing_;
   std::string held_;
