@@ -368,6 +368,7 @@ int main(int argc, char** argv) {
   Milestones at;
   int popularityAsks = 0;
   int popularityRounds = 0;
+  bool listRefetched = false;
   MarketTime nextPopularity = clock.Start();
   MarketTime nextWatch = MakeMarketTime(2026, 12, 14, 9, 15, 0);
   MarketTime nextReport = clock.Start() + 30min;
@@ -386,6 +387,17 @@ int main(int argc, char** argv) {
     }
     if (!at.announcements && progress.stocks == n && progress.announcementsDone == n) {
       at.announcements = since;
+    }
+    // Once the service has every stock's facts and announcements in, the
+    // desktop fetches the whole list again, ranks included (the embedded
+    // service asks for that fetch).
+    if (!listRefetched && list.RowCount() == n && progress.factsDone == n && progress.announcementsDone == n) {
+      listRefetched = true;
+      for (const dataservice::StockRow& stock : service.Store().Rows()) {
+        list.EditRowByCode(stock.stockid, [&](StList::RowEditor& row) {
+          row.Write(kColPopularity, std::to_string(std::max(0LL, stock.rank)));
+        });
+      }
     }
     if (!at.ranks && AllRanked(list, n)) {
       at.ranks = since;

@@ -140,7 +140,7 @@ ServiceRequest RiskWarningAnnRequest(const Endpoints& endpoints, int pageIndex) 
 
 ServiceRequest NewsListRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
   std::string url = WithScheme(endpoints.newsListBase, "http") +
-                    "/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=" + QuoteSecId(stockCode) +
+                    "/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=" + UrlEncode(QuoteSecId(stockCode), true, true) +
                     "&pageSize=20&pageIndex=1&_=" + UnixTimeText(now, false, false);
   return Get(FetchOperation::RequestObject, std::move(url));
 }
@@ -231,14 +231,14 @@ ServiceRequest QuoteFallbackRequest(const Endpoints& endpoints, std::string_view
       "%2Cf211%2Cf212%2Cf213%2Cf214%2Cf215%2Cf210%2Cf209%2Cf208%2Cf207%2Cf206%2Cf161%2Cf49%2Cf171%2Cf50%2Cf86%2Cf84"
       "%2Cf85%2Cf168%2Cf108%2Cf116%2Cf167%2Cf164%2Cf162%2Cf163%2Cf92%2Cf71%2Cf117%2Cf292%2Cf51%2Cf52%2Cf191%2Cf192"
       "%2Cf262%2Cf294%2Cf295%2Cf269%2Cf270%2Cf256%2Cf257%2Cf285%2Cf286%2Cf748%2Cf747&secid=" +
-      QuoteSecId(stockCode) + "&ut=" + endpoints.quoteToken + "&wbp2u=%7C0%7C0%7C0%7Cweb&_=";
+      UrlEncode(QuoteSecId(stockCode), true, true) + "&ut=" + endpoints.quoteToken + "&wbp2u=%7C0%7C0%7C0%7Cweb&_=";
   ServiceRequest r = Get(FetchOperation::RequestObject, std::move(url), {}, 3);
   r.request.cookies = endpoints.visitorCookie;
   return r;
 }
 
 ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
-  std::string url = endpoints.historyBase + "/api/qt/stock/kline/get?cb=&secid=" + QuoteSecId(stockCode) +
+  std::string url = endpoints.historyBase + "/api/qt/stock/kline/get?cb=&secid=" + UrlEncode(QuoteSecId(stockCode), true, true) +
                     "&ut=" + endpoints.quoteToken +
                     "&fields1=f1%2Cf2%2Cf3%2Cf4%2Cf5%2Cf6&fields2=f51%2Cf52%2Cf53%2Cf54%2Cf55%2Cf56%2Cf57%2Cf58%2Cf59"
                     "%2Cf60%2Cf61&klt=101&fqt=1&end=20500101&lmt=120&_=" +
@@ -247,7 +247,7 @@ ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view 
 }
 
 ServiceRequest DailyChartPicRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
-  std::string url = WithScheme(endpoints.klinePictureBase, "http") + "/GetPic.aspx?nid=" + QuoteSecId(stockCode) +
+  std::string url = WithScheme(endpoints.klinePictureBase, "http") + "/GetPic.aspx?nid=" + UrlEncode(QuoteSecId(stockCode), true, true) +
                     "&type=&unitWidth=-4&ef=&formula=MACD&imageType=KXL&_=" + UnixTimeText(now, false, false);
   // The picture service serves only requests that seem to come from a quote
   // page; any page of the quote site will do.

@@ -1,6 +1,7 @@
 #include "common/HostPacer.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace kestrova {
 
@@ -212,18 +213,18 @@ bool HostPacer::Cancelled() const {
 
 int HostPacer::BudgetLeft(std::string_view host) const {
   std::lock_guard lock(mutex_);
-  auto found = hosts_.find(PacedHostOf(host));
-  if (found == hosts_.end()) {
-    return std::min(settings_.perMinute, settings_.perFiveMinutes);
-  }
-  const PacingClock::TimePoint now = clock_.Now();
   int lastMinute = 0;
   int lastFive = 0;
-  for (PacingClock::TimePoint t : found->second.startsInWindow) {
-    lastMinute += now - t < kMinute ? 1 : 0;
-    lastFive += now - t < kFiveMinutes ? 1 : 0;
+  if (auto found = hosts_.find(PacedHostOf(host)); found != hosts_.end()) {
+    const PacingClock::TimePoint now = clock_.Now();
+    for (PacingClock::TimePoint t : found->second.startsInWindow) {
+      lastMinute += now - t < kMinute ? 1 : 0;
+      lastFive += now - t < kFiveMinutes ? 1 : 0;
+    }
   }
-  return std::max(0, std::min(settings_.perMinute - lastMinute, settings_.perFiveMinutes - lastFive));
+  // 0 is no limit.
+  auto left = [](int limit, int used) { return limit > 0 ? std::max(0, limit - used) : INT_MAX; };
+  return std::min(left(settings_.perMinute, lastMinute), left(settings_.perFiveMinutes, lastFive));
 }
 
 bool HostPacer::IsBanned(std::string_view host) const {

@@ -83,6 +83,23 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
   return joined;
 }
 
+bool IsWebAddress(std::string_view url) {
+  auto startsWithNoCase = [&](std::string_view prefix) {
+    return url.size() > prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), url.begin(), [](char a, char b) {
+             return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+           });
+  };
+  if (!startsWithNoCase("http://") && !startsWithNoCase("https://")) {
+    return false;
+  }
+  return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool IsStockCode(std::string_view code) {
+  return code.size() == 6 && code.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string QuoteSecId(std::string_view stockCode) {
   bool shenzhen = !stockCode.empty() && (stockCode[0] == '0' || stockCode[0] == '3' || stockCode[0] == '9');
   return (shenzhen ? "0." : "1.") + std::string(stockCode);

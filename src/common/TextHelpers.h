@@ -26,6 +26,13 @@ std::vector<std::string> SplitNonEmpty(std::string_view text, std::string_view s
 // The lines joined by CRLF (header blocks, key lists).
 std::string JoinCrLf(const std::vector<std::string>& lines);
 
+// An address a browser may be handed from an outside answer: http or https
+// only (no file:, javascript: or a program to run), no control characters.
+bool IsWebAddress(std::string_view url);
+
+// Six ASCII digits: the only "code" an address or a query is built from.
+bool IsStockCode(std::string_view code);
+
 // East Money's security id: "0." for codes starting with 0, 3 or 9, else "1.".
 std::string QuoteSecId(std::string_view stockCode);
 

@@ -34,10 +34,6 @@ constexpr std::size_t kEntriesBeforePruning = 512;
 
 }  // namespace
 
-bool IsStockCode(std::string_view symbol) {
-  return symbol.size() == 6 && symbol.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 ServiceRequest QuoteSnapshotRequest(const Endpoints& endpoints, std::string_view stockCode) {
   std::string fields;
   for (const Item& item : kItems) {

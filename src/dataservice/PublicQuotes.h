@@ -21,9 +21,6 @@
 
 namespace kestrova::dataservice {
 
-// Six ASCII digits.
-bool IsStockCode(std::string_view symbol);
-
 // The snapshot of one stock with decimal prices (fltt=2), only the fields
 // the answer carries.
 ServiceRequest QuoteSnapshotRequest(const Endpoints& endpoints, std::string_view stockCode);

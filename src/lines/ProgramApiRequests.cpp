@@ -70,7 +70,7 @@ std::string AiInterpretationPageUrl(const ServerLines& lines, std::string_view s
 ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view stockCode) {
   return Get(FetchOperation::RequestObject,
              WithScheme(lines.Addresses().publicDataBase, "http") + "/api/public/stock_bid_ask_em?symbol=" +
-                 std::string(stockCode),
+                 UrlEncode(stockCode, true, true),
              5);
 }
 

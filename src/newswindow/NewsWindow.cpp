@@ -8,6 +8,7 @@
 #include "common/Clock.h"
 #include "common/EastMoneyRequests.h"
 #include "common/Endpoints.h"
+#include "common/TextHelpers.h"
 #include "common/HostPacer.h"
 #include "common/JsonPath.h"
 #include "common/MarketTime.h"
@@ -283,7 +284,9 @@ void NewsWindow::OpenRow(int row) {
     return;
   }
   if (r->kind == kNewsKind) {
-    if (!r->url.empty()) {
+    // The address comes from the news service's answer: only a web page
+    // is handed to the browser.
+    if (IsWebAddress(r->url)) {
       services_.platform.OpenUrl(r->url);
     }
   } else if (IsSafeArtCode(r->artCode)) {

@@ -5,6 +5,7 @@
 #include "common/Endpoints.h"
 #include "common/HostPacer.h"
 #include "common/RunGuards.h"
+#include "common/TextHelpers.h"
 #include "research/DataCenterAnswers.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"
@@ -36,6 +37,13 @@ bool PopularityRanks::StartDueRound(std::vector<std::string> codes) {
     std::lock_guard lock(mutex_);
     if (lastRoundStart_ && now >= *lastRoundStart_ && now - *lastRoundStart_ < services_.endpoints.popularityRoundGap) {
       return false;
+    }
+    // A rank the list brought from the server (which keeps ranks itself)
+    // counts as fresh when first seen: asked again only when it has aged.
+    for (const StRow& row : list_.Snapshot()) {
+      if (LeadingNumber(row.cells[kColPopularity]) > 0 && !answeredAt_.contains(row.Code())) {
+        answeredAt_[row.Code()] = now;
+      }
     }
     std::erase_if(codes, [&](const std::string& code) {
       auto answered = answeredAt_.find(code);

@@ -5,7 +5,8 @@
 // one after the other through the paced East Money queue, so the service
 // never sees a burst. At a human pace: a round starts at most once in
 // endpoints.ini's popularity round gap and asks only ranks older than its
-// refresh age, and none starts while the host is banned or out of budget.
+// refresh age (a rank the list brought from the server counts as fresh when
+// first seen), and none starts while the host is banned or out of budget.
 // A round asked for while the previous one still runs is skipped: the next
 // refresh asks again.
 #include <atomic>

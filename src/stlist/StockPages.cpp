@@ -20,10 +20,6 @@ std::string F10Page(const Endpoints& e, const std::string& prefix, const std::st
 
 }  // namespace
 
-bool IsStockCode(std::string_view code) {
-  return code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string MarketPrefixA(std::string_view code) {
   return code.starts_with('0') || code.starts_with('3') ? "SZ" : "SH";
 }

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "common/Endpoints.h"
+#include "common/TextHelpers.h"
 
 namespace kestrova {
-
-// Six ASCII digits: the only "code" an address is built from.
-bool IsStockCode(std::string_view code);
 
 // The two market prefixes in use. Rule A: "SZ" for codes beginning "0" or
 // "3", else "SH". Rule B: "SH" for codes beginning "60" or "68", else "SZ".

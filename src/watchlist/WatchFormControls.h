@@ -40,6 +40,7 @@ inline constexpr std::string_view kDefaultInterval = "2";
 // The title the window opens with, and the one that later captions carry
 // with the time of the last update.
 inline constexpr std::string_view kWindowTitle = "ST备选监控系统v1.8";
+inline constexpr std::string_view kCodeRefusedNote = "股票代码应为6位数字，未添加";
 inline constexpr std::string_view kCaptionBase = "ST自选监控系统v1.5  - Kestra";
 
 // Every control of window 6 in its design state.

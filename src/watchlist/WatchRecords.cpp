@@ -42,6 +42,11 @@ void WatchRecords::AddOrModifyWatch() {
     services_.platform.ShowMessage("提示", "请输入有效信息后再操作！");
     return;
   }
+  // The code goes into quote requests and the watch file: six digits only.
+  if (!IsStockCode(code)) {
+    form_.SetCaption(kStatusBar1, kCodeRefusedNote);
+    return;
+  }
   std::string remark = CleanRemark(form_.Text(kRemarkEdit));
   std::string name, price, change;
   if (std::optional<StRow> stock = stList_.Row(stList_.FindRowByCode(code)); stock && stock->Code() == code) {

@@ -95,6 +95,22 @@ TEST(TextHelpersTest, QuoteSecIdPicksTheMarket) {
   }
 }
 
+TEST(TextHelpersTest, OnlySixDigitCodesAndWebAddressesPass) {
+  for (const char* code : {"600001", "000002", "920001"}) {
+    EXPECT_TRUE(IsStockCode(code)) << code;
+  }
+  for (const char* code : {"", "60001", "6000011", "60000a", "600001&x=1", " 60000", "６００００１"}) {
+    EXPECT_FALSE(IsStockCode(code)) << code;
+  }
+  for (const char* url : {"https://finance.eastmoney.com/a/1.html", "HTTP://example.com/x", "http://a"}) {
+    EXPECT_TRUE(IsWebAddress(url)) << url;
+  }
+  for (const char* url : {"", "http://", "file:///etc/passwd", "javascript:alert(1)", "ftp://a/b", "/home/x",
+                          "https://a/\nb", "cmd.exe", " https://a"}) {
+    EXPECT_FALSE(IsWebAddress(url)) << url;
+  }
+}
+
 TEST(TextHelpersTest, ShortestDecimalText) {
   struct Case {
     double value;

@@ -165,5 +165,37 @@ TEST(PopularityPacingTest, RefusalEndsTheRoundAndTheNextWaitsTheBackoff) {
   EXPECT_EQ(h.list.Cell(h.list.FindRowByCode(codes[6]), kColPopularity), std::to_string(std::stoi(codes[6].substr(3))));
 }
 
+// The refreshes ask every 30 seconds; rounds start at most every ten
+// minutes and ask only ranks older than an hour. A rank the list brought
+// from the server is fresh when first seen.
+TEST(PopularityPacingTest, RoundsComeAtAHumanPaceAndAskOnlyAgedRanks) {
+  test::ResearchHarness h(Pacing());
+  RankService service(h.server);
+  h.FetchAll();
+  const std::vector<std::string> codes = h.Codes();
+  for (const std::string& code : codes) {
+    h.list.EditRowByCode(code, [&](StList::RowEditor& row) { row.Write(kColPopularity, code == codes[0] ? "88" : ""); });
+  }
+  auto asked = [&] { return h.server.RequestsTo(test::kCompanyInfoPath).size(); };
+
+  ASSERT_TRUE(h.ranks.StartDueRound(codes));
+  ASSERT_TRUE(h.workers.WaitIdle(60s));
+  EXPECT_EQ(asked(), codes.size() - 1) << "all but the rank the server gave";
+
+  struct Step {
+    std::chrono::minutes after;
+    bool starts;
+    std::size_t total;  // requests so far
+  };
+  for (const Step& step : {Step{0min, false, codes.size() - 1}, Step{9min, false, codes.size() - 1},
+                           Step{2min, false, codes.size() - 1},  // a round may start, but nothing has aged
+                           Step{50min, true, 2 * codes.size() - 1}}) {
+    h.clock.Advance(step.after);
+    EXPECT_EQ(h.ranks.StartDueRound(codes), step.starts) << step.after.count();
+    ASSERT_TRUE(h.workers.WaitIdle(60s));
+    EXPECT_EQ(asked(), step.total) << step.after.count();
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -64,6 +64,13 @@ TEST(WatchRecordsTest, AddOrModifyChangesTheRowOfTheCodeOrAddsOne) {
   EXPECT_EQ(h.platform.Messages()[0].title, "提示");
   EXPECT_EQ(h.platform.Messages()[0].text, "请输入有效信息后再操作！");
   EXPECT_EQ(h.watch().list.RowCount(), 2);
+
+  // The code goes into quote requests: six digits only, said in the status bar.
+  for (const char* typed : {"60012", "600123&secid=1", "ＳＴ", "6001234"}) {
+    h.Add(typed, "1", "1", "1");
+    EXPECT_EQ(h.watch().list.RowCount(), 2) << typed;
+    EXPECT_EQ(h.form().Caption(watchform::kStatusBar1), watchform::kCodeRefusedNote) << typed;
+  }
 }
 
 TEST(WatchRecordsTest, MarksSortByLeadingDigitWithUnmarkedRowsAmongTheZeros) {
