@@ -13,7 +13,7 @@
 #include "shell/RunDirectory.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "program/ui/RiskBoardOpener.h"
 #include "program/ui/OpenResearchWindows.h"

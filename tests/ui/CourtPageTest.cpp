@@ -9,7 +9,7 @@
 #include "program/Program.h"
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"
 #include "support/TestServices.h"
 

@@ -15,7 +15,7 @@
 #include "common/Gbk.h"
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "program/EmbeddedDataService.h"
 #include "program/ui/EmbeddedServicePolling.h"
 #include "shell/ui/FormBinder.h"

@@ -16,7 +16,7 @@
 #include "program/Program.h"
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "newswindow/InterpretationCache.h"
 #include "newswindow/NewsFormControls.h"
 #include "newswindow/NewsWindowHarness.h"

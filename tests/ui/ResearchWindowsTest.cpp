@@ -33,7 +33,7 @@
 #include "dailychart/ui/DailyChartWindow.h"
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/QtPlatform.h"
 #include "stlist/StListHarness.h"

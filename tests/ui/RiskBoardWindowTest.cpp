@@ -20,7 +20,7 @@
 #include "program/Program.h"
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "riskboard/RiskBoardControls.h"
 #include "riskboard/RiskBoardHarness.h"
 #include "riskboard/ui/RiskBoardWindow.h"

@@ -13,7 +13,7 @@
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "stlist/StListHarness.h"
 
 namespace kestrova {

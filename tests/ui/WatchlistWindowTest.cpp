@@ -15,7 +15,7 @@
 
 #include "../watchlist/WatchHarness.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"
 #include "watchlist/WatchColumns.h"
 #include "watchlist/ui/WatchTableModel.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/ui/MainWindowActions.h"
+#include "program/ui/MainWindowActions.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
