@@ -10,6 +10,7 @@ namespace kestrova::dataservice {
 namespace {
 
 constexpr char kJsonAscii[] = "application/json";
+constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr char kJsonUtf8[] = "application/json; charset=utf-8";
 
 const char* OutcomeText(BoardListSource::Outcome outcome) {
@@ -107,6 +108,15 @@ bool DataService::Start() {
   }
   interpretations_.Start();
   server_ = std::make_unique<httplib::Server>();
+  // The service may face a network: it takes no request bodies (a large one
+  // is refused before it is read), and its answers are generated whole, so
+  // a Range header (a thousand ranges of a 200 KB list make 200 MB) is
+  // ignored.
+  server_->set_payload_max_length(kMaxRequestBody);
+  server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   Route();
   if (options_.port == 0) {
     port_ = server_->bind_to_any_port(options_.listenAddress);

@@ -40,16 +40,16 @@ WatchRow RowOfLine(std::string_view line) {
 
 }  // namespace
 
-std::string WatchFileText(const std::vector<WatchRow>& rows) {
+std::string WatchFileText(const std::vector<WatchRow>& rows, std::string_view lineEnd) {
   std::array<std::string, watch::kColumnCount> titles;
   for (std::size_t i = 0; i < titles.size(); ++i) {
     titles[i] = std::string(watch::kColumns[i].title);
   }
   std::string text = JoinCells(titles);
-  text += kLineEnd;
+  text += lineEnd;
   for (const WatchRow& row : rows) {
     text += JoinCells(row.cells);
-    text += kLineEnd;
+    text += lineEnd;
   }
   return text;
 }
@@ -59,8 +59,13 @@ std::vector<WatchRow> ParseWatchFile(std::string_view text) {
   std::size_t start = 0;
   bool first = true;
   while (start < text.size()) {
-    std::size_t end = text.find(kLineEnd, start);
+    // A file written by another editor may end its lines with LF alone: read
+    // alike, or the list would load empty and the next save lose it.
+    std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
     if (!first) {
       rows.push_back(RowOfLine(line));
     }
@@ -68,7 +73,7 @@ std::vector<WatchRow> ParseWatchFile(std::string_view text) {
     if (end == std::string_view::npos) {
       break;
     }
-    start = end + kLineEnd.size();
+    start = end + 1;
   }
   return rows;
 }
@@ -91,7 +96,7 @@ bool WatchFile::SaveWatchFile(const std::vector<WatchRow>& rows, bool clearedSin
   if (rows.empty() || clearedSinceLastSave) {
     KeepBackupOfRows();
   }
-  if (WriteFileAtomically(path_, Utf8ToGbk(WatchFileText(rows)))) {
+  if (WriteFileAtomically(path_, Utf8ToGbk(WatchFileText(rows, lfOnly_.load() ? "\n" : kLineEnd)))) {
     return true;
   }
   shell_.AppendLog("自选股列表保存失败，未能写入 " + path_.string());
@@ -113,6 +118,8 @@ std::vector<WatchRow> WatchFile::LoadWatchFile() const {
   if (!bytes) {
     return {};
   }
+  const std::size_t firstEnd = bytes->find('\n');
+  lfOnly_.store(firstEnd != std::string::npos && (firstEnd == 0 || (*bytes)[firstEnd - 1] != '\r'));
   return ParseWatchFile(GbkToUtf8(*bytes));
 }
 

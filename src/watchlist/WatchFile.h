@@ -1,9 +1,11 @@
 #pragma once
 // The watch file Data/data.pr, in the form the Windows version reads and
-// writes: GBK text, CRLF after every line, a title line of the 11 column
+// writes: GBK text, CRLF after every line (LF when the file it was loaded
+// from had LF: what the file had is written back), a title line of the 11 column
 // titles, then one line per row with its cells joined by ",". Saves replace
 // the file whole (temporary file, then rename) and are serialised, since the
 // window and the polling worker both save.
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -18,9 +20,10 @@ namespace kestrova {
 class Shell;
 
 // The list as the file holds it (UTF-8; converted to GBK when written).
-std::string WatchFileText(const std::vector<WatchRow>& rows);
-// The rows of a file's text: the first line is skipped whatever it holds;
-// parts beyond the last column are dropped, missing ones are empty.
+std::string WatchFileText(const std::vector<WatchRow>& rows, std::string_view lineEnd = "\r\n");
+// The rows of a file's text, lines ended by CRLF or LF alike: the first line
+// is skipped whatever it holds; parts beyond the last column are dropped,
+// missing ones are empty.
 std::vector<WatchRow> ParseWatchFile(std::string_view text);
 
 class WatchFile {
@@ -46,6 +49,7 @@ class WatchFile {
   std::filesystem::path backupPath_;
   Shell& shell_;
   std::mutex saveMutex_;
+  mutable std::atomic<bool> lfOnly_{false};  // the loaded file's lines ended with LF
 };
 
 }  // namespace kestrova

@@ -1,5 +1,6 @@
 // The desktop's own fetch operations against the data service.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -181,6 +182,30 @@ TEST(DataServiceContractTest, RestartAnswersFromTheStoredFileWithoutARequest) {
   EXPECT_EQ(h.desktop.list.RowCount(), 5);
   EXPECT_EQ(h.desktop.list.Row(h.desktop.list.FindRowByCode("600002"))->cells[kColPrice], "3.46");
   EXPECT_EQ(h.quoteHost.RequestsTo("/api/qt/clist/get").size(), 1u) << "only the first service asked";
+}
+
+TEST(DataServiceContractTest, LargeBodiesAreRefusedUnreadAndRangesIgnored) {
+  test::DataServiceHarness h;
+  h.StartService();
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored);
+  const std::string path = "/api/stlist.php?api_key=" + h.desktop.lines.ApiKeyDaily();
+  httplib::Client client("127.0.0.1", h.service->Port());
+
+  httplib::Result posted = client.Post(path.c_str(), std::string(200u * 1024u, 'x'), "text/plain");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 413) << "a body past 64 KB is never taken in";
+
+  httplib::Result whole = client.Get(path.c_str());
+  ASSERT_TRUE(whole);
+  // 1,100 ranges of the whole answer each, in a header of ordinary length.
+  std::string ranges = "bytes=0-";
+  for (int i = 1; i < 1100; ++i) {
+    ranges += ",0-";
+  }
+  httplib::Result ranged = client.Get(path.c_str(), httplib::Headers{{"Range", ranges}});
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 200);
+  EXPECT_EQ(ranged->body, whole->body) << "the ordinary answer, once";
 }
 
 TEST(DataServiceContractTest, EmptyStoreGivesTheEmptyAnswer) {

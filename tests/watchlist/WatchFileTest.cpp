@@ -52,7 +52,9 @@ TEST(WatchFileTest, FileRowsFollowTheLinesWhateverTheFirstLineHolds) {
                         Case{"1,600001\r\n1,600002,甲\r\n", {"600002"}},
                         Case{"x\r\n1,600003\r\n", {"600003"}},
                         Case{"x\r\n1,600004", {"600004"}},
-                        Case{"x\r\n1,600005,a,b,c,d,e,f,g,h,i,j,beyond,more\r\n", {"600005"}}}) {
+                        Case{"x\r\n1,600005,a,b,c,d,e,f,g,h,i,j,beyond,more\r\n", {"600005"}},
+                        Case{"x\n1,600006\n1,600007\n", {"600006", "600007"}},
+                        Case{"x\n1,600008\r\n1,600009", {"600008", "600009"}}}) {
     std::vector<WatchRow> rows = ParseWatchFile(c.text);
     std::vector<std::string> codes;
     for (const WatchRow& row : rows) {
@@ -62,6 +64,24 @@ TEST(WatchFileTest, FileRowsFollowTheLinesWhateverTheFirstLineHolds) {
   }
   std::vector<WatchRow> extra = ParseWatchFile("t\r\n1,600005,a,b,c,d,e,f,g,h,i,j,beyond\r\n");
   EXPECT_EQ(extra[0].Cell(watch::kColAlert2), "i") << "parts beyond the last column are dropped";
+}
+
+// A file whose lines end with LF alone loads whole and is written back with
+// LF: the next save never loses the list.
+TEST(WatchFileTest, AnLfFileLoadsWholeAndIsWrittenBackAsItWas) {
+  test::TempDir dir;
+  FakeClock clock(MakeMarketTime(2026, 12, 14, 12, 0, 0));
+  Shell shell(clock, {});
+  WatchFile file(dir.Path(), shell);
+  std::filesystem::create_directories(WatchFile::PathIn(dir.Path()).parent_path());
+  ASSERT_TRUE(WriteFileAtomically(WatchFile::PathIn(dir.Path()), "t\n1,600001,,,,,,,,,\n2,600002,,,,,,,,,\n"));
+
+  std::vector<WatchRow> rows = file.LoadWatchFile();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_TRUE(file.SaveWatchFile(rows, false));
+  std::string written = ReadWholeFile(WatchFile::PathIn(dir.Path())).value_or("");
+  EXPECT_EQ(written.find('\r'), std::string::npos) << "LF as the file had it";
+  EXPECT_EQ(ParseWatchFile(written).size(), 2u);
 }
 
 TEST(WatchFileTest, RemarkWithCommaAndLineBreakKeepsEveryColumnInPlace) {
