@@ -49,18 +49,13 @@ std::string PacedHostOf(std::string_view url) {
   return host;
 }
 
-PacingSettings WithBudget(PacingSettings settings, int perMinute, int perFiveMinutes) {
-  settings.perMinute = std::clamp(perMinute, 6, 150);
-  settings.perFiveMinutes = std::clamp(perFiveMinutes, 20, 280);
-  settings.perFiveMinutes = std::max(settings.perFiveMinutes, settings.perMinute);
-  return settings;
-}
-
 PacingSettings EastMoneyPacing(const Endpoints& endpoints) {
   PacingSettings settings;
   settings.pause = endpoints.eastMoneyPause;
   settings.emptyAnswerIsFailure = true;
-  return WithBudget(settings, endpoints.eastMoneyPerMinute, endpoints.eastMoneyPerFiveMinutes);
+  settings.perMinute = std::clamp(endpoints.eastMoneyPerMinute, 6, 150);
+  settings.perFiveMinutes = std::max(std::clamp(endpoints.eastMoneyPerFiveMinutes, 20, 280), settings.perMinute);
+  return settings;
 }
 
 HostPacer::HostPacer(const WebFetch& web, PacingSettings settings, Reporter report)
@@ -141,22 +136,25 @@ void HostPacer::ServeNext(HostState& state) {
   }
 }
 
+std::size_t HostPacer::StartsWithin(const HostState& state, PacingClock::TimePoint now,
+                                    std::chrono::steady_clock::duration window) {
+  return static_cast<std::size_t>(std::count_if(state.startsInWindow.begin(), state.startsInWindow.end(),
+                                                [&](PacingClock::TimePoint t) { return now - t < window; }));
+}
+
 PacingClock::TimePoint HostPacer::BudgetAllows(HostState& state, PacingClock::TimePoint now) const {
   std::deque<PacingClock::TimePoint>& starts = state.startsInWindow;
   while (!starts.empty() && now - starts.front() >= kFiveMinutes) {
     starts.pop_front();
   }
   PacingClock::TimePoint allowed = now;
-  // The n-th newest start leaves the window when the window has moved past it.
-  auto limitFrom = [&](int limit, std::chrono::steady_clock::duration window, std::size_t inWindow) {
-    if (limit > 0 && inWindow >= static_cast<std::size_t>(limit)) {
+  // The limit-th newest start has to leave the window first.
+  for (auto [limit, window] : {std::pair{settings_.perMinute, std::chrono::steady_clock::duration(kMinute)},
+                               std::pair{settings_.perFiveMinutes, std::chrono::steady_clock::duration(kFiveMinutes)}}) {
+    if (limit > 0 && StartsWithin(state, now, window) >= static_cast<std::size_t>(limit)) {
       allowed = std::max(allowed, starts[starts.size() - static_cast<std::size_t>(limit)] + window);
     }
-  };
-  const std::size_t lastMinute = static_cast<std::size_t>(
-      std::count_if(starts.begin(), starts.end(), [&](PacingClock::TimePoint t) { return now - t < kMinute; }));
-  limitFrom(settings_.perMinute, kMinute, lastMinute);
-  limitFrom(settings_.perFiveMinutes, kFiveMinutes, starts.size());
+  }
   return allowed;
 }
 
@@ -213,18 +211,17 @@ bool HostPacer::Cancelled() const {
 
 int HostPacer::BudgetLeft(std::string_view host) const {
   std::lock_guard lock(mutex_);
-  int lastMinute = 0;
-  int lastFive = 0;
-  if (auto found = hosts_.find(PacedHostOf(host)); found != hosts_.end()) {
-    const PacingClock::TimePoint now = clock_.Now();
-    for (PacingClock::TimePoint t : found->second.startsInWindow) {
-      lastMinute += now - t < kMinute ? 1 : 0;
-      lastFive += now - t < kFiveMinutes ? 1 : 0;
-    }
-  }
+  auto found = hosts_.find(PacedHostOf(host));
+  const PacingClock::TimePoint now = clock_.Now();
   // 0 is no limit.
-  auto left = [](int limit, int used) { return limit > 0 ? std::max(0, limit - used) : INT_MAX; };
-  return std::min(left(settings_.perMinute, lastMinute), left(settings_.perFiveMinutes, lastFive));
+  auto left = [&](int limit, std::chrono::steady_clock::duration window) {
+    if (limit <= 0) {
+      return INT_MAX;
+    }
+    const std::size_t used = found == hosts_.end() ? 0 : StartsWithin(found->second, now, window);
+    return std::max(0, limit - static_cast<int>(used));
+  };
+  return std::min(left(settings_.perMinute, kMinute), left(settings_.perFiveMinutes, kFiveMinutes));
 }
 
 bool HostPacer::IsBanned(std::string_view host) const {

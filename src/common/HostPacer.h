@@ -46,11 +46,10 @@ struct PacingSettings {
   bool emptyAnswerIsFailure = false;
 };
 
-// The budget as configured, clamped to what keeps both the program usable
-// and the hosts calm: 6 to 150 a minute, 20 to 280 in five minutes, and
-// never fewer in five minutes than in one.
-PacingSettings WithBudget(PacingSettings settings, int perMinute, int perFiveMinutes);
-// The pause and the budget of endpoints.ini's [pacing] section.
+// The pause and the budget of endpoints.ini's [pacing] section, the budget
+// clamped to what keeps both the program usable and the hosts calm: 6 to 150
+// a minute, 20 to 280 in five minutes, never fewer in five minutes than in
+// one.
 PacingSettings EastMoneyPacing(const Endpoints& endpoints);
 
 class HostPacer {
@@ -114,6 +113,9 @@ class HostPacer {
   std::chrono::milliseconds Backoff(int failuresInRow) const;
   // The next ticket in line, past any that left the queue.
   static void ServeNext(HostState& state);
+  // Requests started to the host less than `window` before `now`.
+  static std::size_t StartsWithin(const HostState& state, PacingClock::TimePoint now,
+                                  std::chrono::steady_clock::duration window);
   // The first moment from which another request fits the budget.
   PacingClock::TimePoint BudgetAllows(HostState& state, PacingClock::TimePoint now) const;
 

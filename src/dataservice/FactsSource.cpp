@@ -166,12 +166,11 @@ bool FactsSource::Store(const std::string& code, const CompanyFacts& facts, Fact
   return true;
 }
 
-bool FactsSource::FetchBatch(FactPart part, const std::vector<std::string>& codes, Pass& pass) {
+bool FactsSource::FetchBatch(FactPart part, const std::vector<std::string>& codes, Pass& pass, bool windowed) {
   if (pacer_.Cancelled() || (pass.running && !pass.running())) {
     return false;
   }
-  ServiceRequest request = FactBatchRequest(endpoints_, part, codes, pass.today);
-  const std::string host = PacedHostOf(request.request.url);
+  ServiceRequest request = FactBatchRequest(endpoints_, part, codes, pass.today, windowed);
   FetchResult result = pacer_.PacedSend(request, pass.running);
   ++pass.result.requests;
   pass.asked.insert(codes.begin(), codes.end());
@@ -179,7 +178,7 @@ bool FactsSource::FetchBatch(FactPart part, const std::vector<std::string>& code
                                                                               : FactBatch{};
   if (batch.kind == AnswerKind::Failed) {
     pass.failed.insert(codes.begin(), codes.end());
-    return Failed(host, result);
+    return Failed(PacedHostOf(request.request.url), result);
   }
   failuresInRow_ = 0;
   if (batch.cutOff && codes.size() > 1) {
@@ -187,39 +186,23 @@ bool FactsSource::FetchBatch(FactPart part, const std::vector<std::string>& code
     // (what came is newest first across all the codes, so a missing stock
     // may well have rows).
     const auto middle = codes.begin() + static_cast<std::ptrdiff_t>(codes.size() / 2);
-    return FetchBatch(part, {codes.begin(), middle}, pass) && FetchBatch(part, {middle, codes.end()}, pass);
+    return FetchBatch(part, {codes.begin(), middle}, pass, windowed) &&
+           FetchBatch(part, {middle, codes.end()}, pass, windowed);
   }
   for (const std::string& code : codes) {
     auto found = batch.bySecuCode.find(SecuCode(code));
     if (found != batch.bySecuCode.end()) {
       Store(code, found->second, part, pass);
-      continue;
-    }
-    // No rows in the window of recent dates: the whole history of this one
-    // stock decides (a company that has not reported for long keeps its
-    // last known figures). Without a window the answer is final.
-    if (batch.kind == AnswerKind::Rows && FactPartWindowed(part)) {
-      ServiceRequest whole = FactBatchRequest(endpoints_, part, {code}, pass.today, false);
-      if (pacer_.Cancelled() || (pass.running && !pass.running())) {
+    } else if (windowed && batch.kind == AnswerKind::Rows && FactPartWindowed(part)) {
+      // No rows in the window of recent dates: the whole history of this one
+      // stock decides (a company that has not reported for long keeps its
+      // last known figures). Without a window the answer is final.
+      if (!FetchBatch(part, {code}, pass, false)) {
         return false;
       }
-      FetchResult alone = pacer_.PacedSend(whole, pass.running);
-      ++pass.result.requests;
-      FactBatch single = alone.ok && alone.status >= 200 && alone.status < 300 ? ReadFactBatch(part, alone.body)
-                                                                              : FactBatch{};
-      if (single.kind == AnswerKind::Failed) {
-        pass.failed.insert(code);
-        if (!Failed(PacedHostOf(whole.request.url), alone)) {
-          return false;
-        }
-        continue;
-      }
-      failuresInRow_ = 0;
-      auto own = single.bySecuCode.find(SecuCode(code));
-      Store(code, own != single.bySecuCode.end() ? own->second : NoRowsFacts(part), part, pass);
-      continue;
+    } else {
+      Store(code, NoRowsFacts(part), part, pass);
     }
-    Store(code, NoRowsFacts(part), part, pass);
   }
   return true;
 }

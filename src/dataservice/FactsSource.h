@@ -70,9 +70,9 @@ class FactsSource {
  private:
   struct Pass;
   // Asks one part for a batch of stocks (in halves when the rows were cut
-  // off) and stores what came; false when the round must stop (rest or
-  // shutdown).
-  bool FetchBatch(FactPart part, const std::vector<std::string>& codes, Pass& pass);
+  // off; over the window of recent dates unless `windowed` is false) and
+  // stores what came; false when the round must stop (rest or shutdown).
+  bool FetchBatch(FactPart part, const std::vector<std::string>& codes, Pass& pass, bool windowed = true);
   // Asks the popularity of one stock; false when the round must stop.
   bool FetchPopularity(const std::string& code, Pass& pass);
   // Counts a request that got no usable answer; false when the round must

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DataServiceHarness.h"
+#include "FactsFakes.h"
 #include "dataservice/RefreshPlan.h"
 #include "support/BoardFixture.h"
 #include "support/FakeHttpServer.h"
@@ -54,15 +55,6 @@ TEST(BoardPacingTest, RefusalsAndEmptyAnswersBackOffAndKeepTheStoredBoard) {
   }
 }
 
-std::string QueryOf(const test::RecordedRequest& request, const std::string& key) {
-  for (const auto& [name, value] : request.query) {
-    if (name == key) {
-      return value;
-    }
-  }
-  return {};
-}
-
 TEST(BoardPacingTest, EveryPageOfALargeBoardIsReadAndAPageMissingKeepsTheStoredBoard) {
   test::DataServiceHarness h(FastPacing());
   const nlohmann::json recorded = nlohmann::json::parse(test::Fixture("eastmoney/quote_clist_st_board.json"));
@@ -75,8 +67,8 @@ TEST(BoardPacingTest, EveryPageOfALargeBoardIsReadAndAPageMissingKeepsTheStoredB
   std::vector<test::RecordedRequest> asked = h.quoteHost.RequestsTo("/api/qt/clist/get");
   ASSERT_EQ(asked.size(), 3u) << "100 rows a page, whatever is asked";
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    EXPECT_EQ(QueryOf(asked[i], "pn"), std::to_string(i + 1));
-    EXPECT_EQ(QueryOf(asked[i], "fid"), "f12") << "ordered by code, so pages do not shift";
+    EXPECT_EQ(test::QueryValue(asked[i], "pn"), std::to_string(i + 1));
+    EXPECT_EQ(test::QueryValue(asked[i], "fid"), "f12") << "ordered by code, so pages do not shift";
   }
 
   struct Case {
@@ -90,7 +82,7 @@ TEST(BoardPacingTest, EveryPageOfALargeBoardIsReadAndAPageMissingKeepsTheStoredB
                         Case{"the board changed between pages", 0, 2, BoardListSource::Outcome::Incomplete}}) {
     nlohmann::json smaller = test::StBoardOf(recorded, 240);
     h.quoteHost.Answer("GET", "/api/qt/clist/get", [&, smaller](const test::RecordedRequest& request) {
-      const int page = std::stoi(QueryOf(request, "pn"));
+      const int page = std::stoi(test::QueryValue(request, "pn"));
       if (page == c.failingPage) {
         return test::Reply(500, "");
       }
