@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "announce/FeishuSign.h"
 #include "common/EastMoneyRequests.h"
 #include "common/ServiceRequest.h"
 
@@ -112,17 +113,37 @@ std::chrono::steady_clock::time_point WebhookSender::ReserveSlot() {
   return slot;
 }
 
+void WebhookSender::SetSecretSource(std::function<std::string()> secret) {
+  std::lock_guard lock(mutex_);
+  secret_ = std::move(secret);
+}
+
 std::string WebhookSender::PostWebhook(const std::string& address, const std::string& json) {
   if (!IsFeishuAddress(address)) {
     return std::string(kWrongWebhookAddress);
   }
+  std::function<std::string()> secretSource;
+  {
+    std::lock_guard lock(mutex_);
+    secretSource = secret_;
+  }
+  const std::string secret = secretSource ? secretSource() : std::string();
   FetchResult result;
   auto pause = limits_.throttledPause;
   for (int attempt = 0; attempt <= limits_.retries; ++attempt) {
     if (!WaitUnlessCancelled(ReserveSlot())) {
       break;
     }
-    result = Send(web_, WebhookPostRequest(address, json));
+    // Signed at its send time: Feishu refuses a timestamp an hour off, and a
+    // throttled message may wait a while.
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    result = Send(web_, WebhookPostRequest(address, secret.empty() ? json : SignedFeishuMessage(json, now, secret)));
+    if (IsSignatureRefusedAnswer(result.body)) {
+      // Sending it again would be refused again: the secret or the clock
+      // must change first.
+      return std::string(kSignatureRefusedText);
+    }
     if (!IsThrottledAnswer(result) ||
         !WaitUnlessCancelled(std::chrono::steady_clock::now() + pause)) {
       break;

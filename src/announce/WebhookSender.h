@@ -5,6 +5,7 @@
 // open platform itself are sent to: alert texts never go to a stranger.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@
 namespace kestrova {
 
 inline constexpr std::string_view kWrongWebhookAddress = "webhook地址不正确";
+inline constexpr std::string_view kSignatureRefusedText =
+    "飞书拒绝了消息签名（19021）：请核对设置中的飞书签名密钥与机器人安全设置里的一致，"
+    "并检查本机时钟是否准确（与标准时间相差不能超过1小时）";
 
 // True when Feishu said "too many messages": HTTP 429, or an answer whose JSON
 // "code" is 11232. The same digits anywhere else (a message text, a token)
@@ -38,9 +42,16 @@ class WebhookSender {
   // Lark open-platform base.
   bool IsFeishuAddress(std::string_view address) const;
 
+  // Where the bot's secret comes from, read at each post so a changed
+  // secret applies to the next message; "" means the bot checks no
+  // signature and posts go unsigned.
+  void SetSecretSource(std::function<std::string()> secret);
+
   // Posts the JSON (UTF-8) and returns the response text. Blocks the calling
   // worker until its turn in the queue. A refused address returns
-  // "webhook地址不正确" without sending.
+  // "webhook地址不正确" without sending. With a secret every post is signed;
+  // a signature Feishu refuses is never sent again and comes back as
+  // kSignatureRefusedText, what to check, for the caller's log line.
   std::string PostWebhook(const std::string& address, const std::string& json);
 
  private:
@@ -52,7 +63,8 @@ class WebhookSender {
   const WebFetch& web_;
   const Endpoints& endpoints_;
   Limits limits_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards sent_ and secret_
+  std::function<std::string()> secret_;
   std::deque<std::chrono::steady_clock::time_point> sent_;
 };
 

@@ -2,8 +2,6 @@
 
 namespace kestrova {
 
-namespace {
-
 // Only the exact form, and only a moment that exists: a lenient reading would
 // start the clock at another time without saying so ("9:30:00" at midnight).
 std::optional<MarketTime> ParseClockStart(std::string_view text) {
@@ -23,8 +21,6 @@ std::optional<MarketTime> ParseClockStart(std::string_view text) {
   }
   return parsed;
 }
-
-}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;

@@ -22,6 +22,8 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// "yyyy-MM-dd hh:mm:ss" exactly, a moment that exists; none otherwise.
+std::optional<MarketTime> ParseClockStart(std::string_view text);
 std::string CommandLineHelp();
 
 }  // namespace kestrova

@@ -110,9 +110,16 @@ void WatchPolling::PollRound() {
   EndRound(!codes.empty());
 }
 
+void WatchPolling::ScheduledRound() {
+  savesFile_.store(false);
+  monitoring_.store(true);
+  PollRound();
+  monitoring_.store(false);
+}
+
 void WatchPolling::EndRound(bool hadRows) {
   MarketTime now = services_.clock.Now();
-  if (hadRows) {
+  if (hadRows && savesFile_.load()) {
     services_.platform.PumpingDelay(kBeforeSave);
     records_.SaveWatchFile();
     form_.SetCaption(kCaption, std::string(kCaptionBase) + "     - 最后更新时间:" +

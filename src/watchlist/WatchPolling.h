@@ -48,6 +48,11 @@ class WatchPolling {
   // One round over the rows there are when it starts. Blocks; runs on a
   // worker.
   void PollRound();
+  // One round for a caller that keeps its own schedule and does not own the
+  // watch file (the watcher without a screen): the rows are polled and
+  // alerted as in monitoring, and the file is left to the window that edits
+  // it. Blocks.
+  void ScheduledRound();
   // The alert rule for the row of `code` at price `price`.
   void CheckAlerts(const std::string& code, double price);
 
@@ -75,6 +80,7 @@ class WatchPolling {
   PeriodicTimer timer_;
   std::atomic<bool> monitoring_{false};
   std::atomic<bool> roundRunning_{false};
+  std::atomic<bool> savesFile_{true};
 };
 
 }  // namespace kestrova
