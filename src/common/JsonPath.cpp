@@ -166,13 +166,8 @@ std::string JsonPathDoc::JsonText(std::string_view path) const {
 }
 
 long long ListedCount(std::string_view totleText, std::size_t elementsSent) {
-  // Compared as a double, so a count of 1e30 is capped rather than converted.
-  const double total = LeadingNumber(totleText);
-  if (!(total >= 1)) {
-    return 0;
-  }
-  const auto sent = static_cast<double>(elementsSent);
-  return total >= sent ? static_cast<long long>(elementsSent) : static_cast<long long>(total);
+  // An array's size fits a long long: no answer holds 2^63 elements.
+  return static_cast<long long>(ClaimedCount(LeadingNumber(totleText), elementsSent));
 }
 
 long long ListedCount(const JsonPathDoc& doc) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "common/NumberRange.h"
+#include "common/TextHelpers.h"
+
 namespace kestrova::dataservice {
 
 namespace {
@@ -80,7 +83,7 @@ BoardAnswer ReadBoardAnswer(std::string_view body) {
     std::vector<std::pair<long long, BoardQuote>> keyed;
     for (const auto& [key, row] : diff->items()) {
       if (row.is_object()) {
-        keyed.emplace_back(std::atoll(key.c_str()), QuoteOf(row));
+        keyed.emplace_back(FitInteger<long long>(LeadingNumber(key)).value_or(0), QuoteOf(row));
       }
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -120,7 +123,8 @@ BoardListSource::Outcome BoardListSource::Refresh() {
         total = static_cast<long long>(answer.rows.size());
       }
       const long long pageRows = static_cast<long long>(answer.rows.size());
-      const long long needed = (total + pageRows - 1) / pageRows;
+      // Rounded up without adding first: a total near the type's end must not overflow.
+      const long long needed = total / pageRows + (total % pageRows != 0 ? 1 : 0);
       if (needed > kMaxBoardPages) {
         return Outcome::Incomplete;
       }

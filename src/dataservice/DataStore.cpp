@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova::dataservice {
@@ -214,7 +215,7 @@ std::vector<StockRow> DataStore::Rows() const {
     r.reforming = select.Text(c++);
     r.stJian = select.Text(c++);
     r.eventDriven = select.Text(c++);
-    r.rank = static_cast<long long>(select.OptionalDouble(c++).value_or(0));
+    r.rank = FitInteger<long long>(select.OptionalDouble(c++).value_or(0)).value_or(0);
     r.holdFocus = select.Text(c++);
     r.opinion = select.Text(c++);
     r.punish = select.Text(c++);

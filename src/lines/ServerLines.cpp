@@ -4,6 +4,7 @@
 
 #include "shell/MainFormControls.h"
 #include "common/Gbk.h"
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -55,8 +56,8 @@ int ServerLines::ApiPort(int line) const {
   }
   std::string host = LineHost(line);
   std::size_t colon = host.rfind(':');
-  int port = colon == std::string::npos ? 80 : static_cast<int>(LeadingNumber(host.substr(colon + 1)));
-  return port > 0 ? port : 80;
+  int port = colon == std::string::npos ? 80 : FitInteger<int>(LeadingNumber(host.substr(colon + 1))).value_or(0);
+  return port > 0 && port <= 65535 ? port : 80;
 }
 
 std::string ServerLines::ApiKeyDaily() const {

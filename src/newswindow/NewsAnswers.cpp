@@ -1,6 +1,7 @@
 #include "newswindow/NewsAnswers.h"
 
 #include "common/JsonPath.h"
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -15,9 +16,10 @@ std::string Element(std::size_t i, std::string_view member) {
   return "data.list[" + std::to_string(i) + "]." + std::string(member);
 }
 
+// The elements to read: "data.page_size", but never past the list really
+// sent, so an absurd page size neither converts out of range nor walks on.
 std::size_t PageSize(const JsonPathDoc& doc) {
-  double size = LeadingNumber(doc.ValueText("data.page_size"));
-  return size > 0 ? static_cast<std::size_t>(size) : 0;
+  return ClaimedCount(LeadingNumber(doc.ValueText("data.page_size")), doc.Count("data.list"));
 }
 
 std::optional<MarketTime> ServiceTime(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "common/JsonPath.h"
 #include "common/MarketTime.h"
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -25,12 +26,7 @@ std::string RowValue(const JsonPathDoc& doc, std::size_t row, std::string_view c
 // The rows an answer really holds: "result.count", but never beyond the rows
 // sent, so a wrong count reads no empty rows.
 std::size_t RowCount(const JsonPathDoc& doc) {
-  double count = LeadingNumber(doc.ValueText("result.count"));
-  std::size_t sent = doc.Count("result.data");
-  if (!(count > 0)) {
-    return 0;
-  }
-  return count < static_cast<double>(sent) ? static_cast<std::size_t>(count) : sent;
+  return ClaimedCount(LeadingNumber(doc.ValueText("result.count")), doc.Count("result.data"));
 }
 
 std::string HundredMillions(const std::string& value) {
@@ -124,9 +120,10 @@ long long PopularityRankOf(std::string_view answer) {
   if (close == std::string::npos) {
     return 0;
   }
-  double rank = std::trunc(LeadingNumber(std::string_view(title).substr(from, close - from)));
   // A rank is a count of stocks; anything past that is no rank.
-  return rank >= 1 && rank < 1e9 ? static_cast<long long>(rank) : 0;
+  const long long rank =
+      FitInteger<long long>(LeadingNumber(std::string_view(title).substr(from, close - from))).value_or(0);
+  return rank >= 1 && rank < 1000000000 ? rank : 0;
 }
 
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -58,12 +59,10 @@ std::vector<RiskRow> RiskRows(int kind, const JsonPathDoc& answer) {
   if (kind < 1 || kind > kRiskKindCount) {
     return rows;
   }
-  long long count = static_cast<long long>(LeadingNumber(answer.ValueText("result.count")));
-  long long sent = static_cast<long long>(answer.Count("result.data"));
-  long long n = std::clamp(count, 0LL, sent);
+  const std::size_t n = ClaimedCount(LeadingNumber(answer.ValueText("result.count")), answer.Count("result.data"));
   const RiskKind& k = RiskKindInfo(kind);
-  rows.reserve(static_cast<std::size_t>(n));
-  for (long long i = 0; i < n; ++i) {
+  rows.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
     std::string prefix = "result.data[" + std::to_string(i) + "].";
     auto read = [&](std::string_view field) { return answer.ValueText(prefix + std::string(field)); };
     RiskRow row;

@@ -1,5 +1,6 @@
 #include "shell/ControlStates.h"
 
+#include "common/NumberRange.h"
 #include "common/ProfileFile.h"
 #include "common/TextHelpers.h"
 
@@ -26,8 +27,10 @@ bool IsExcluded(std::string_view name, std::string_view exclusions) {
   return false;
 }
 
-long long ParseInteger(std::string_view text) {
-  return static_cast<long long>(LeadingNumber(text));
+// config.ini is edited by hand too: a number that does not fit is read as none.
+template <typename T>
+T ParseInteger(std::string_view text, T none) {
+  return FitInteger<T>(LeadingNumber(text)).value_or(none);
 }
 
 void RestoreCombo(Form& form, const std::string& name, const std::string& value) {
@@ -50,13 +53,13 @@ void RestoreCombo(Form& form, const std::string& name, const std::string& value)
     std::size_t last = member.rfind("<|>");
     ComboItem item;
     item.text = member.substr(0, first);
-    item.value = last == std::string::npos ? 0 : ParseInteger(member.substr(last + 3));
+    item.value = last == std::string::npos ? 0 : ParseInteger<long long>(member.substr(last + 3), 0);
     items.push_back(std::move(item));
   }
   const std::string& tail = members.back();
   std::size_t first = tail.find("<|>");
   std::size_t last = tail.rfind("<|>");
-  int selected = static_cast<int>(ParseInteger(tail.substr(0, first)));
+  int selected = ParseInteger<int>(tail.substr(0, first), -1);
   std::string editText = last == std::string::npos ? std::string() : tail.substr(last + 3);
   form.SetCombo(name, std::move(items), selected, editText);
 }

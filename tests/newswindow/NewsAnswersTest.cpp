@@ -62,5 +62,26 @@ TEST(NewsAnswersTest, RiskWarningRowTakesTheSecondCodeWhenThereAreTwo) {
   EXPECT_EQ(rows[1].name, "丙股份");
 }
 
+// The page size is the service's word, not a count to trust: past the list it
+// would walk on for ever, and past size_t its conversion is undefined.
+TEST(NewsAnswersTest, APageSizeReadsNoFurtherThanTheListSent) {
+  struct Case {
+    nlohmann::json pageSize;
+    std::size_t read;
+  };
+  for (const Case& c : {Case{2, 2}, Case{1, 1}, Case{1e30, 2}, Case{"1e30", 2}, Case{1.8446744073709552e19, 2},
+                        Case{-3, 0}, Case{"abc", 0}, Case{nullptr, 0}}) {
+    nlohmann::json risk = nlohmann::json::parse(AnnPage({AnnItem("AN1", "关于收到警示函的公告", "甲股份", "600001"),
+                                                         AnnItem("AN2", "关于收到监管函的公告", "乙股份", "600002")}));
+    risk["data"]["page_size"] = c.pageSize;
+    EXPECT_EQ(RiskWarningRows(risk.dump()).size(), c.read) << c.pageSize;
+
+    nlohmann::json news = nlohmann::json::parse(
+        WithoutScriptCall(NewsPage({NewsItem("1001", "甲", "2026-12-14 14:29:25"), NewsItem("1002", "乙", "2026-12-14 09:00:00")})));
+    news["data"]["page_size"] = c.pageSize;
+    EXPECT_EQ(TodaysNewsRows(news.dump(), "600001", "*ST甲", kNow).size(), c.read) << c.pageSize;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -165,11 +165,21 @@ TEST(RiskCellsTest, NumbersDatesAndMissingValues) {
 }
 
 TEST(RiskCellsTest, RowsNeverExceedWhatTheAnswerHolds) {
-  nlohmann::json answer = nlohmann::json::parse(DataCenterAnswer(nlohmann::json::array({test::RecordedRiskRow()})));
-  answer["result"]["count"] = 5;
-  JsonPathDoc doc;
-  ASSERT_TRUE(doc.Parse(answer.dump()));
-  EXPECT_EQ(RiskRows(4, doc).size(), 1u);
+  // A count past long long (1e30) used to convert out of range and show no
+  // rows at all; the rows sent are the bound, whatever the count says.
+  struct Case {
+    nlohmann::json count;
+    std::size_t rows;
+  };
+  for (const Case& c : {Case{5, 2u}, Case{1, 1u}, Case{1e30, 2u}, Case{"1e30", 2u}, Case{-1e30, 0u}, Case{0, 0u},
+                        Case{"None", 0u}}) {
+    nlohmann::json answer = nlohmann::json::parse(
+        DataCenterAnswer(nlohmann::json::array({test::RecordedRiskRow(), test::RecordedRiskRow()})));
+    answer["result"]["count"] = c.count;
+    JsonPathDoc doc;
+    ASSERT_TRUE(doc.Parse(answer.dump()));
+    EXPECT_EQ(RiskRows(4, doc).size(), c.rows) << c.count;
+  }
 }
 
 TEST_F(RiskBoardTest, NoRowsShowsTitlesAndNothingElse) {

@@ -145,6 +145,28 @@ TEST_F(ControlStatesTest, EmptyComboRestoresWithNoItemsAndItsEditText) {
   EXPECT_EQ(restored.text, "输入\"");
 }
 
+// config.ini is edited by hand: a selection or item number that does not fit
+// selects nothing and reads as 0, never as a wrapped other item.
+TEST_F(ControlStatesTest, ComboNumbersThatDoNotFitReadAsNone) {
+  struct Case {
+    const char* value;
+    long long itemValue;
+    int selected;
+  };
+  for (const Case& c : {Case{"2024<|>7<||>2025<|>1<||>1<|>2025", 7, 1},
+                        Case{"2024<|>1e30<||>2025<|>1<||>4294967296<|>2025", 0, -1},
+                        Case{"2024<|>-1e30<||>2025<|>1<||>1e30<|>2025", 0, -1}}) {
+    WriteBytes(File(), Utf8ToGbk(std::string("[组合框]\r\n组合框_年份=") + c.value + "\r\n"));
+    Form form;
+    form.Add(Make(ControlKind::Combo, "组合框_年份"));
+    RestoreControlStates(form, File());
+    Control combo = form.Get("组合框_年份");
+    ASSERT_EQ(combo.items.size(), 2u) << c.value;
+    EXPECT_EQ(combo.items[0].value, c.itemValue) << c.value;
+    EXPECT_EQ(combo.selected, c.selected) << c.value;
+  }
+}
+
 TEST_F(ControlStatesTest, MissingFileKeepsDesignAndUnwritableFolderFailsQuietly) {
   Form form;
   form.Add(Make(ControlKind::Edit, "编辑框_更新时间", "90"));
