@@ -148,6 +148,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   ReadText(file, "ai", "base_url", e.aiBaseUrl);
   e.aiBaseUrl = WithoutTrailingSlash(e.aiBaseUrl);
   ReadText(file, "ai", "model", e.aiModel);
+  ReadCount(file, "ai", "daily_calls", e.aiDailyCalls);
   if (auto keyFile = file.Get("ai", "key_file"); keyFile && !keyFile->empty()) {
     std::filesystem::path path = *keyFile;
     e.aiKeyFile = path.is_relative() ? fileName.parent_path() / path : path;

@@ -117,10 +117,16 @@ struct Endpoints {
   std::string aiBaseUrl;
   std::string aiModel;
   std::filesystem::path aiKeyFile;
+  // Paid model calls a day ([ai] daily_calls); past them, labelled extracts.
+  int aiDailyCalls = 300;
 
-  // The API keys' salt and account value.
-  std::string salt = "Kestrova@41";
-  std::string account = "kestrova";
+  // The API keys' salt and account value. The built-in ones are the same
+  // on every installation: fine on this machine, never on a network.
+  static constexpr char kBuiltInSalt[] = "Kestrova@41";
+  static constexpr char kBuiltInAccount[] = "kestrova";
+  std::string salt = kBuiltInSalt;
+  std::string account = kBuiltInAccount;
+  bool UsesBuiltInKey() const { return salt == kBuiltInSalt && account == kBuiltInAccount; }
 
   // Reads the file's [endpoints], [tokens], [account], [pacing] and [ai] sections over the
   // defaults; a missing file or key keeps the default.

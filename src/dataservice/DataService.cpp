@@ -1,16 +1,14 @@
 #include "dataservice/DataService.h"
 
-#include <httplib.h>
-
 #include "common/TextHelpers.h"
 #include "dataservice/DisplayRoutes.h"
+#include "dataservice/HttpServer.h"
 
 namespace kestrova::dataservice {
 
 namespace {
 
 constexpr char kJsonAscii[] = "application/json";
-constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr char kJsonUtf8[] = "application/json; charset=utf-8";
 
 const char* OutcomeText(BoardListSource::Outcome outcome) {
@@ -79,7 +77,10 @@ DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOpt
       board_(endpoints_, pacer_, store_),
       plan_(options_.refreshInterval),
       facts_(endpoints_, pacer_, store_, clock_, options_.facts, [this](const std::string& line) { Log(line); }),
-      publicQuotes_(endpoints_, pacer_, options_.quoteFreshFor),
+      publicQuotes_(
+          endpoints_, pacer_, options_.quoteFreshFor,
+          [this](const std::string& code) { return store_.InUniverse(code); },
+          [this] { return BeijingDay(clock_.Now()); }),
       interpretations_(endpoints_, clock_, pacer_, store_, [this](const std::string& line) { Log(line); }) {}
 
 DataService::~DataService() {
@@ -107,37 +108,20 @@ bool DataService::Start() {
     return false;
   }
   interpretations_.Start();
-  server_ = std::make_unique<httplib::Server>();
-  // The service may face a network: it takes no request bodies (a large one
-  // is refused before it is read), and its answers are generated whole, so
-  // a Range header (a thousand ranges of a 200 KB list make 200 MB) is
-  // ignored.
-  server_->set_payload_max_length(kMaxRequestBody);
-  server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-    const_cast<httplib::Request&>(request).ranges.clear();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  publicQuotes_.Start();
+  // The service may face a network: connections cost no thread, a client
+  // slow to send its request is closed, bodies are refused unread, and
+  // answers are generated whole (a Range header is not honoured).
+  server_ = std::make_unique<HttpServer>(options_.httpLimits);
   Route();
-  if (options_.port == 0) {
-    port_ = server_->bind_to_any_port(options_.listenAddress);
-  } else {
-    port_ = server_->bind_to_port(options_.listenAddress, options_.port) ? options_.port : -1;
-  }
+  std::string listenError;
+  port_ = server_->Start(options_.listenAddress, options_.port, listenError);
   if (port_ <= 0) {
-    Log("cannot listen on " + options_.listenAddress + ":" + std::to_string(options_.port));
+    Log(listenError);
     server_.reset();
     port_ = 0;
     return false;
   }
-  listenThread_ = std::thread([this] { server_->listen_after_bind(); });
-  // A stop() before the accept loop runs is lost and the loop then waits for
-  // ever, so Start returns once the loop is up.
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       !server_->is_running() && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  // The socket listens from the bind on: a request that comes before the
-  // thread accepts waits in the backlog.
   if (options_.autoRefresh) {
     refreshThread_ = std::thread([this] { RefreshLoop(); });
     factsThread_ = std::thread([this] { FactsLoop(); });
@@ -160,6 +144,7 @@ void DataService::Stop() {
   }
   web_.CancelAll();
   interpretations_.Stop();
+  publicQuotes_.Stop();
   if (refreshThread_.joinable()) {
     refreshThread_.join();
   }
@@ -170,10 +155,7 @@ void DataService::Stop() {
     announcementThread_.join();
   }
   if (server_) {
-    server_->stop();
-  }
-  if (listenThread_.joinable()) {
-    listenThread_.join();
+    server_->Stop();
   }
   started_ = false;
 }
@@ -265,22 +247,20 @@ void DataService::Route() {
   RouteAnnouncements();
   // A refused key and an empty store give the empty answer: the desktop
   // treats both as "no data for this run" and keeps what it shows.
-  auto answerList = [this](const httplib::Request& request, httplib::Response& response, const std::string& keyName,
+  auto answerList = [this](const HttpRequest& request, HttpResponse& response, const std::string& keyName,
                            std::string (*body)(const std::vector<StockRow>&), const char* type) {
-    if (!DailyKeyAccepted(endpoints_, clock_.Now(), request.get_param_value(keyName))) {
-      response.set_content("", "text/plain");
+    if (!DailyKeyAccepted(endpoints_, clock_.Now(), request.Param(keyName))) {
       return;
     }
     std::vector<StockRow> rows = store_.Rows();
     if (rows.empty()) {
-      response.set_content("", "text/plain");
       return;
     }
-    response.set_content(body(rows), type);
+    response.body = body(rows);
+    response.type = type;
   };
   std::string keyName = fullListRoute_.keyName;
-  server_->Get(fullListRoute_.path, [answerList, keyName](const httplib::Request& request,
-                                                          httplib::Response& response) {
+  server_->Get(fullListRoute_.path, [answerList, keyName](const HttpRequest& request, HttpResponse& response) {
     answerList(request, response, keyName, FullListBody, kJsonAscii);
   });
   struct Refresh {
@@ -292,15 +272,23 @@ void DataService::Route() {
     if (fullListRoute_.path == refresh.path) {
       continue;  // a full-list address set onto a refresh path keeps the full list
     }
-    server_->Get(refresh.path, [answerList, refresh](const httplib::Request& request, httplib::Response& response) {
+    server_->Get(refresh.path, [answerList, refresh](const HttpRequest& request, HttpResponse& response) {
       answerList(request, response, "api_key", refresh.body, kJsonUtf8);
     });
   }
-  // The watchlists' public quote: no key, as the desktop sends none.
-  server_->Get("/api/public/stock_bid_ask_em", [this](const httplib::Request& request, httplib::Response& response) {
-    std::string body = publicQuotes_.Answer(request.get_param_value("symbol"));
-    response.set_content(body, body.empty() ? "text/plain" : kJsonUtf8);
-  });
+  // The watchlists' public quote. It may need the quote host, so the answer
+  // waits parked, holding no thread, until the quote came or the deadline
+  // passed (then empty: the desktop has its own way to the quote).
+  server_->GetDeferred(
+      "/api/public/stock_bid_ask_em",
+      [this](const HttpRequest& request, std::shared_ptr<HttpReply> reply) {
+        QuoteAsker asker{request.clientAddress,
+                         DailyKeyAccepted(endpoints_, clock_.Now(), request.Param("api_key"))};
+        publicQuotes_.Ask(request.Param("symbol"), asker, [reply](const std::string& body) {
+          reply->Send(HttpResponse{200, body, body.empty() ? "text/plain" : kJsonUtf8});
+        });
+      },
+      options_.quoteAnswerDeadline, HttpResponse{});
   RouteDisplayPages(*server_, DisplayContext{endpoints_, clock_, store_, interpretations_});
 }
 

@@ -20,14 +20,12 @@
 #include "dataservice/AnnouncementSource.h"
 #include "dataservice/DataStore.h"
 #include "dataservice/FactsSource.h"
+#include "dataservice/HttpServer.h"
 #include "dataservice/PublicQuotes.h"
 #include "dataservice/InterpretationWriter.h"
 #include "dataservice/RefreshPlan.h"
 #include "dataservice/ServiceAnswers.h"
 
-namespace httplib {
-class Server;
-}
 
 namespace kestrova::dataservice {
 
@@ -45,6 +43,10 @@ struct DataServiceOptions {
   FactsSettings facts;                  // the daily company facts round
   // How long a public quote answers every desktop that asks for the stock.
   std::chrono::milliseconds quoteFreshFor{std::chrono::seconds(3)};
+  // How long a public quote request waits parked for the quote host; under
+  // the desktop's 5 s time-out, so it still has time for its own way.
+  std::chrono::milliseconds quoteAnswerDeadline{std::chrono::seconds(3)};
+  HttpLimits httpLimits;                // the server's connection and body limits
   FetchLimits fetchLimits;              // of every outgoing request (tests add a CA file)
   // How often each of the service's threads looks at its schedule (a
   // benchmark on a fast-running clock looks more often).
@@ -139,8 +141,7 @@ class DataService {
   bool boardAnswered_ = false;
   bool boardUnreachable_ = false;
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread listenThread_;
+  std::unique_ptr<HttpServer> server_;
   std::thread refreshThread_;
   std::mutex stopMutex_;
   std::condition_variable stopWake_;

@@ -1,6 +1,5 @@
 // The service's announcement side: the daily round that derives the ST cells,
 // the feed fetch, their schedule and the feed's answer.
-#include <httplib.h>
 
 #include "dataservice/DataService.h"
 
@@ -83,8 +82,9 @@ void DataService::RouteAnnouncements() {
     return;  // a full-list address set onto the feed's path keeps the full list
   }
   // No key: the desktop asks for the feed without one.
-  server_->Get("/api/stann.php", [this](const httplib::Request&, httplib::Response& response) {
-    response.set_content(FeedBody(store_.AnnouncementsOn(BeijingDay(clock_.Now()))), "application/json; charset=utf-8");
+  server_->Get("/api/stann.php", [this](const HttpRequest&, HttpResponse& response) {
+    response.body = FeedBody(store_.AnnouncementsOn(BeijingDay(clock_.Now())));
+    response.type = "application/json; charset=utf-8";
   });
 }
 

@@ -55,6 +55,7 @@ class DataStore {
   bool UpdateCompanyFacts(const std::string& code, const CompanyFacts& facts);
   // The stocks of the universe, by code.
   std::vector<std::string> UniverseCodes() const;
+  bool InUniverse(const std::string& code) const;
   // The fact parts (FactPart bits) each stock of the universe has in for
   // `day` ("yyyy-MM-dd"); a stock with none for that day is absent.
   std::map<std::string, unsigned> FactPartsOf(const std::string& day) const;

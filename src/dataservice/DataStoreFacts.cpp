@@ -89,6 +89,19 @@ std::vector<std::string> DataStore::UniverseCodes() const {
   return codes;
 }
 
+bool DataStore::InUniverse(const std::string& code) const {
+  std::lock_guard lock(mutex_);
+  if (!db_) {
+    return false;
+  }
+  Statement select(db_, "SELECT 1 FROM st_stock WHERE code = ?1");
+  if (!select) {
+    return false;
+  }
+  select.BindText(1, code);
+  return sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
 std::map<std::string, unsigned> DataStore::FactPartsOf(const std::string& day) const {
   std::lock_guard lock(mutex_);
   std::map<std::string, unsigned> parts;

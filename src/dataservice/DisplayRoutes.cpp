@@ -1,6 +1,5 @@
 #include "dataservice/DisplayRoutes.h"
 
-#include <httplib.h>
 
 #include "dataservice/DisplayKeys.h"
 #include "dataservice/DisplayPages.h"
@@ -39,8 +38,14 @@ std::optional<StockRow> RowOf(const DataStore& store, const std::string& code) {
   return std::nullopt;
 }
 
-void Empty(httplib::Response& response, const char* type) {
-  response.set_content("", type);
+void Set(HttpResponse& response, std::string body, const char* type) {
+  response.body = std::move(body);
+  response.type = type;
+}
+
+void Empty(HttpResponse& response, const char* type) {
+  response.body.clear();
+  response.type = type;
 }
 
 }  // namespace
@@ -58,28 +63,28 @@ bool ValidDay(std::string_view day) {
          AllOf(day.substr(5, 2), Digit) && AllOf(day.substr(8, 2), Digit);
 }
 
-void RouteDisplayPages(httplib::Server& server, DisplayContext context) {
+void RouteDisplayPages(HttpServer& server, DisplayContext context) {
   // A refused key, a malformed code or an unknown kind get the empty answer
   // the desktop reads as "nothing for this run", and start no work.
-  auto interpretation = [context](const httplib::Request& request, httplib::Response& response) {
-    std::string id = request.get_param_value("id");
-    std::string cz = request.get_param_value("cz");
+  auto interpretation = [context](const HttpRequest& request, HttpResponse& response) {
+    std::string id = request.Param("id");
+    std::string cz = request.Param("cz");
     if (!ValidStockCode(id) || !ValidArtCode(cz) ||
-        !HourKeyAccepted(context.endpoints, context.clock.Now(), request.get_param_value("api_key"))) {
+        !HourKeyAccepted(context.endpoints, context.clock.Now(), request.Param("api_key"))) {
       return Empty(response, kText);
     }
-    response.set_content(context.interpretations.Request(id, cz).DisplayText(), kText);
+    Set(response, context.interpretations.Request(id, cz).DisplayText(), kText);
   };
-  auto page = [context](const httplib::Request& request, httplib::Response& response) {
-    std::string id = request.get_param_value("id");
-    std::optional<DisplayKind> kind = DisplayKindOf(request.get_param_value("cz"));
+  auto page = [context](const HttpRequest& request, HttpResponse& response) {
+    std::string id = request.Param("id");
+    std::optional<DisplayKind> kind = DisplayKindOf(request.Param("cz"));
     bool text = kind == DisplayKind::EventExplanation;
     if (!ValidStockCode(id) || !kind) {
       return Empty(response, kHtml);
     }
     // The deep page's key is bound to the stock; every other page takes the hourly key.
     std::string item = kind == DisplayKind::Deep ? id : std::string();
-    if (!HourKeyAccepted(context.endpoints, context.clock.Now(), request.get_param_value("api_key"), item)) {
+    if (!HourKeyAccepted(context.endpoints, context.clock.Now(), request.Param("api_key"), item)) {
       return Empty(response, text ? kText : kHtml);
     }
     std::optional<StockRow> row = RowOf(context.store, id);
@@ -90,23 +95,23 @@ void RouteDisplayPages(httplib::Server& server, DisplayContext context) {
       return context.interpretations.Request(code, art);
     };
     if (text) {
-      return response.set_content(row ? EventExplanationText(*row, source) : std::string(), kText);
+      return Set(response, row ? EventExplanationText(*row, source) : std::string(), kText);
     }
     std::vector<StoredInterpretation> recent;
     if (*kind == DisplayKind::Business || *kind == DisplayKind::Deep) {
       recent = context.store.InterpretationsOfStock(id, kRecentInterpretations);
     }
-    response.set_content(DisplayPage(*kind, id, row ? &*row : nullptr, source, recent), kHtml);
+    Set(response, DisplayPage(*kind, id, row ? &*row : nullptr, source, recent), kHtml);
   };
-  auto feishu = [context](const httplib::Request& request, httplib::Response& response) {
-    std::string id = request.get_param_value("id");
-    std::string cz = request.get_param_value("cz");
-    std::string day = request.get_param_value("time");
+  auto feishu = [context](const HttpRequest& request, HttpResponse& response) {
+    std::string id = request.Param("id");
+    std::string cz = request.Param("cz");
+    std::string day = request.Param("time");
     if (!ValidStockCode(id) || !(cz.empty() || cz == "cq" || cz == "sj") || !ValidDay(day)) {
       return Empty(response, kHtml);
     }
     std::optional<StockRow> row = RowOf(context.store, id);
-    response.set_content(FeishuPage(id, row ? &*row : nullptr, cz, day,
+    Set(response, FeishuPage(id, row ? &*row : nullptr, cz, day,
                                     [&context](const std::string& art) {
                                       return context.interpretations.Stored(art);
                                     }),

@@ -5,11 +5,9 @@
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "dataservice/DataStore.h"
+#include "dataservice/HttpServer.h"
 #include "dataservice/InterpretationWriter.h"
 
-namespace httplib {
-class Server;
-}
 
 namespace kestrova::dataservice {
 
@@ -20,7 +18,7 @@ struct DisplayContext {
   InterpretationWriter& interpretations;
 };
 
-void RouteDisplayPages(httplib::Server& server, DisplayContext context);
+void RouteDisplayPages(HttpServer& server, DisplayContext context);
 
 // A six-digit stock code.
 bool ValidStockCode(std::string_view code);

@@ -1,5 +1,7 @@
 #include "dataservice/InterpretationWriter.h"
 
+
+#include "dataservice/AnnouncementSource.h"
 #include "dataservice/AnnouncementText.h"
 #include "dataservice/Interpretation.h"
 
@@ -13,6 +15,8 @@ std::string InterpretationAnswer::DisplayText() const {
       return kInterpretationPending;
     case State::Failed:
       return kInterpretationError;
+    case State::Refused:
+      return {};
   }
   return {};
 }
@@ -67,6 +71,11 @@ InterpretationAnswer InterpretationWriter::Request(const std::string& stockCode,
     answer.stored = std::move(*stored);
     return answer;
   }
+  if (!store_.InUniverse(stockCode)) {
+    // Work (and a paid model call) only for what the owner watches.
+    answer.state = InterpretationAnswer::State::Refused;
+    return answer;
+  }
   std::lock_guard lock(mutex_);
   if (unfinished_.contains(artCode)) {
     return answer;  // pending
@@ -99,6 +108,26 @@ InterpretationAnswer InterpretationWriter::Request(const std::string& stockCode,
 bool InterpretationWriter::WaitIdle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return idle_.wait_for(lock, timeout, [this] { return unfinished_.empty(); });
+}
+
+bool InterpretationWriter::TakeModelCall() {
+  std::lock_guard lock(mutex_);
+  std::string today = BeijingDay(clock_.Now());
+  if (today != modelCallsDay_) {
+    modelCallsDay_ = today;
+    modelCallsToday_ = 0;
+    modelCapSaid_ = false;
+  }
+  if (modelCallsToday_ >= endpoints_.aiDailyCalls) {
+    if (!modelCapSaid_) {
+      Log("model calls reached today's cap of " + std::to_string(endpoints_.aiDailyCalls) +
+          " ([ai] daily_calls): labelled extracts until tomorrow");
+      modelCapSaid_ = true;
+    }
+    return false;
+  }
+  ++modelCallsToday_;
+  return true;
 }
 
 void InterpretationWriter::Work() {
@@ -142,7 +171,9 @@ void InterpretationWriter::Write(const Job& job) {
   stored.title = text->title;
   stored.noticeDate = text->noticeDate;
   stored.madeAt = FormatDateTime(clock_.Now(), 1, 0, HourMode::TwentyFourHour);
-  if (chat_) {
+  // The art code may name another company's announcement than the code it
+  // came with: the model is paid only for the universe's own.
+  if (chat_ && store_.InUniverse(stored.stockCode) && TakeModelCall()) {
     stored.text = ReadChatSummary(SuccessBody(pacer_.PacedSend(ChatSummaryRequest(*chat_, *text))));
     stored.byModel = !stored.text.empty();
     if (!stored.byModel) {

@@ -25,11 +25,13 @@
 namespace kestrova::dataservice {
 
 struct InterpretationAnswer {
-  enum class State { Ready, Pending, Failed };
+  // Refused: the stock is not in the universe; no work is done for it.
+  enum class State { Ready, Pending, Failed, Refused };
   State state = State::Pending;
   StoredInterpretation stored;  // when Ready
 
-  // The text display_im answers: the interpretation, the pending text or "ERROR".
+  // The text display_im answers: the interpretation, the pending text,
+  // "ERROR", or nothing when refused.
   std::string DisplayText() const;
 };
 
@@ -69,6 +71,8 @@ class InterpretationWriter {
   void Work();
   void Write(const Job& job);
   void Log(const std::string& line) const;
+  // Counts one paid model call against today's cap; false past it.
+  bool TakeModelCall();
 
   const Endpoints& endpoints_;
   const Clock& clock_;
@@ -85,6 +89,9 @@ class InterpretationWriter {
   std::map<std::string, MarketTime> failedAt_;
   bool stopping_ = false;
   bool queueFullSaid_ = false;
+  std::string modelCallsDay_;
+  int modelCallsToday_ = 0;
+  bool modelCapSaid_ = false;
   std::thread worker_;
 };
 

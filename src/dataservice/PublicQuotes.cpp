@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "common/JsonPath.h"
 #include "common/TextHelpers.h"
@@ -42,7 +44,7 @@ ServiceRequest QuoteSnapshotRequest(const Endpoints& endpoints, std::string_view
   ServiceRequest r;
   r.operation = FetchOperation::RequestObject;
   r.request.url = endpoints.quoteBase + "/api/qt/stock/get?invt=2&fltt=2&fields=" + fields +
-                  "&secid=" + QuoteSecId(stockCode) + "&ut=" + endpoints.quoteToken;
+                  "&secid=" + UrlEncode(QuoteSecId(stockCode), true, true) + "&ut=" + endpoints.quoteToken;
   r.request.headers = "Referer: " + endpoints.quotePageBase + "/";
   r.request.timeoutSeconds = 3;
   return r;
@@ -68,56 +70,165 @@ std::string BidAskBody(std::string_view snapshot) {
   return items.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+bool QuoteAdmission::Admit(const std::string& code, const QuoteAsker& asker, bool inUniverse,
+                           std::chrono::steady_clock::time_point now, const std::string& day) {
+  if (day != day_) {
+    day_ = day;
+    keyedCodes_.clear();
+    clients_.clear();
+  }
+  if (inUniverse || keyedCodes_.contains(code)) {
+    return true;
+  }
+  if (asker.keyed) {
+    keyedCodes_.insert(code);
+    return true;
+  }
+  if (!clients_.contains(asker.address) && clients_.size() >= kClientsKept) {
+    return false;  // a crowd of strangers gets nothing new today
+  }
+  Client& client = clients_[asker.address];
+  if (client.codes.contains(code)) {
+    return true;
+  }
+  std::erase_if(client.admittedAt, [&](auto at) { return now - at >= std::chrono::minutes(1); });
+  if (client.admittedAt.size() >= static_cast<std::size_t>(kNewCodesPerClientMinute)) {
+    return false;
+  }
+  client.admittedAt.push_back(now);
+  client.codes.insert(code);
+  return true;
+}
+
+PublicQuotes::PublicQuotes(const Endpoints& endpoints, HostPacer& pacer, std::chrono::milliseconds freshFor,
+                           UniverseCheck inUniverse, DayOf today)
+    : endpoints_(endpoints),
+      pacer_(pacer),
+      freshFor_(freshFor),
+      inUniverse_(std::move(inUniverse)),
+      today_(std::move(today)) {}
+
+PublicQuotes::~PublicQuotes() {
+  Stop();
+}
+
+void PublicQuotes::Start() {
+  std::lock_guard lock(mutex_);
+  if (worker_.joinable()) {
+    return;
+  }
+  stopping_ = false;
+  worker_ = std::thread([this] { Work(); });
+}
+
+void PublicQuotes::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) {
+    worker_.join();
+  }
+  std::vector<Answer> left;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [code, entry] : entries_) {
+      std::ranges::move(entry.waiting, std::back_inserter(left));
+      entry.waiting.clear();
+    }
+    queue_.clear();
+  }
+  for (const Answer& done : left) {
+    done({});
+  }
+  idle_.notify_all();
+}
+
 void PublicQuotes::PruneLocked(std::chrono::steady_clock::time_point now) {
   if (entries_.size() <= kEntriesBeforePruning) {
     return;
   }
   std::erase_if(entries_, [&](const auto& entry) {
-    return !entry.second.fetching && now - entry.second.at >= freshFor_;
+    return entry.second.waiting.empty() && now - entry.second.at >= freshFor_;
   });
 }
 
-std::string PublicQuotes::Answer(std::string_view symbol) {
+void PublicQuotes::Ask(std::string_view symbol, const QuoteAsker& asker, Answer done) {
   if (!IsStockCode(symbol)) {
-    return {};
+    return done({});
   }
   const std::string code(symbol);
+  // Asked before the lock: the universe check reads the store.
+  const bool inUniverse = inUniverse_ && inUniverse_(code);
+  const std::string day = today_ ? today_() : std::string();
+  std::unique_lock lock(mutex_);
+  auto now = std::chrono::steady_clock::now();
+  auto found = entries_.find(code);
+  if (found != entries_.end()) {
+    Entry& entry = found->second;
+    if (!entry.waiting.empty()) {
+      // Another desktop asked a moment ago: its answer serves this one too.
+      entry.waiting.push_back(std::move(done));
+      return;
+    }
+    if (entry.answered && now - entry.at < freshFor_) {
+      std::string body = entry.body;
+      lock.unlock();
+      return done(body);
+    }
+  }
+  bool refused = stopping_ || !worker_.joinable() || queue_.size() >= kMaxQueued ||
+                 !admission_.Admit(code, asker, inUniverse, now, day) ||
+                 // The banned host's slow queue would hold the answer past
+                 // the desktop's time-out; the desktop has its own way.
+                 pacer_.IsBanned(PacedHostOf(QuoteSnapshotRequest(endpoints_, code).request.url));
+  if (refused) {
+    lock.unlock();
+    return done({});
+  }
+  entries_[code].waiting.push_back(std::move(done));
+  queue_.push_back(code);
+  wake_.notify_one();
+}
+
+void PublicQuotes::Work() {
   std::unique_lock lock(mutex_);
   while (true) {
-    auto found = entries_.find(code);
-    if (found == entries_.end()) {
-      break;
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) {
+      return;
     }
-    const Entry& entry = found->second;
-    if (entry.fetching) {
-      // Another desktop asked a moment ago: its answer serves this one too.
-      fetched_.wait(lock);
-      continue;
+    std::string code = queue_.front();
+    queue_.pop_front();
+    fetching_ = true;
+    lock.unlock();
+    std::string body = BidAskBody(SuccessBody(
+        pacer_.PacedSend(QuoteSnapshotRequest(endpoints_, code), [this] {
+          std::lock_guard stopLock(mutex_);
+          return !stopping_;
+        })));
+    lock.lock();
+    auto now = std::chrono::steady_clock::now();
+    Entry& entry = entries_[code];
+    std::vector<Answer> waiting = std::move(entry.waiting);
+    entry = Entry{now, body, true, {}};
+    PruneLocked(now);
+    fetching_ = false;
+    lock.unlock();
+    for (const Answer& done : waiting) {
+      done(body);
     }
-    if (entry.answered && std::chrono::steady_clock::now() - entry.at < freshFor_) {
-      return entry.body;
+    lock.lock();
+    if (queue_.empty()) {
+      idle_.notify_all();
     }
-    break;
   }
-  ServiceRequest request = QuoteSnapshotRequest(endpoints_, code);
-  if (pacer_.IsBanned(PacedHostOf(request.request.url))) {
-    // The banned host's slow queue would hold this answer past the desktop's
-    // time-out and tie up the service's answering threads; the desktop has
-    // its own way to the quote.
-    return {};
-  }
-  entries_[code].fetching = true;
-  lock.unlock();
+}
 
-  std::string body = BidAskBody(SuccessBody(pacer_.PacedSend(request)));
-
-  lock.lock();
-  auto now = std::chrono::steady_clock::now();
-  entries_[code] = Entry{now, body, false, true};
-  PruneLocked(now);
-  lock.unlock();
-  fetched_.notify_all();
-  return body;
+bool PublicQuotes::WaitIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, timeout, [this] { return stopping_ || (queue_.empty() && !fetching_); });
 }
 
 }  // namespace kestrova::dataservice

@@ -2,12 +2,14 @@
 // serves several desktops.
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "dataservice/DataService.h"
+#include "dataservice/InstallationKey.h"
 
 namespace {
 
@@ -15,8 +17,11 @@ constexpr char kUsage[] =
     "Usage: kestrova-dataservice --listen ADDR:PORT --data DIR [--endpoints FILE]\n"
     "\n"
     "Serves the ST list requests of Kestrova desktops from public data.\n"
-    "  --listen ADDR:PORT  address to answer on (e.g. 0.0.0.0:8088; port 0 picks a free one)\n"
-    "  --data DIR          folder of the service's store (dataservice.db)\n"
+    "  --listen ADDR:PORT  address to answer on (e.g. 127.0.0.1:8088; port 0 picks a free one);\n"
+    "                      another machine's desktops need the LAN address and the key\n"
+    "                      this service makes at its first start (see the README)\n"
+    "  --data DIR          folder of the service's store (dataservice.db) and key\n"
+    "                      (service-key.ini, readable by its owner only)\n"
     "  --endpoints FILE    settings with the key salt and account the desktops use\n"
     "                      and the public data hosts (default: endpoints.ini here)\n"
     "                      and, in [ai], the chat endpoint for interpretations\n"
@@ -71,6 +76,19 @@ int main(int argc, char** argv) {
   options.dataDir = dataDir;
   Endpoints endpoints = Endpoints::Load(endpointsFile);
   options.pacing = EastMoneyPacing(endpoints);
+  dataservice::InstallationKey key = dataservice::ApplyInstallationKey(options.dataDir, endpoints);
+  if (key.made) {
+    std::cout << "kestrova-dataservice: made this installation's key in " << key.file.string()
+              << " (readable by you only). Every desktop that uses this service needs these lines in its "
+                 "endpoints.ini:\n"
+              << dataservice::AccountLines(endpoints) << std::flush;
+  } else if (!key.error.empty()) {
+    std::cerr << "kestrova-dataservice: no key of its own (" << key.error << "): the built-in key is used\n";
+  }
+  if (std::optional<std::string> refusal = dataservice::ListenRefusal(options.listenAddress, endpoints)) {
+    std::cerr << "kestrova-dataservice: " << *refusal << "\n";
+    return 2;
+  }
 
   // The signals are taken by this thread alone, so every thread started
   // below must inherit the blocked mask.

@@ -68,10 +68,14 @@ std::string AiInterpretationPageUrl(const ServerLines& lines, std::string_view s
 }
 
 ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view stockCode) {
-  return Get(FetchOperation::RequestObject,
-             WithScheme(lines.Addresses().publicDataBase, "http") + "/api/public/stock_bid_ask_em?symbol=" +
-                 UrlEncode(stockCode, true, true),
-             5);
+  std::string base = WithScheme(lines.Addresses().publicDataBase, "http");
+  std::string url = base + "/api/public/stock_bid_ask_em?symbol=" + UrlEncode(stockCode, true, true);
+  // The service of line one fetches quotes of any stock for its own desktops
+  // (those with the day's key); the key goes to no other host.
+  if (base == lines.Addresses().LineOneApiBase()) {
+    url += "&api_key=" + lines.ApiKeyDaily();
+  }
+  return Get(FetchOperation::RequestObject, url, 5);
 }
 
 }  // namespace kestrova

@@ -63,6 +63,10 @@ struct InterpretationHarness {
                                                            log += line + "\n";
                                                          });
     ASSERT_TRUE(service->Start());
+    // Interpretations are made only for the universe's stocks.
+    if (inUniverse) {
+      ASSERT_TRUE(service->Store().ReplaceUniverse({dataservice::BoardQuote{.code = kCode, .name = "达安基因"}}));
+    }
     desktop.endpoints.salt = endpoints.salt;
     desktop.endpoints.account = endpoints.account;
     desktop.endpoints.displayPort = service->Port();
@@ -92,6 +96,7 @@ struct InterpretationHarness {
   test::StListHarness desktop;
   Endpoints endpoints;
   dataservice::DataServiceOptions options;
+  bool inUniverse = true;
   std::unique_ptr<dataservice::DataService> service;
   std::mutex logMutex;
   std::string log;
@@ -151,6 +156,67 @@ TEST(InterpretationServiceTest, TheModelWritesTheSummaryOverVerifiedTls) {
   EXPECT_NE(body["messages"][1]["content"].get<std::string>().find("股票期权数量508.464万份"), std::string::npos);
   EXPECT_EQ(h.Log().find(kApiKey), std::string::npos) << "the key is never logged";
 
+}
+
+TEST(InterpretationServiceTest, OnlyTheUniversesAnnouncementsAreInterpretedAndPaidCallsStopAtTheDailyCap) {
+  using std::filesystem::perms;
+  constexpr char kChatPath[] = "/v1/chat/completions";
+  const std::string modelAnswer = R"({"choices":[{"message":{"content":"摘要###正文"}}]})";
+  {
+    SCOPED_TRACE("a stock outside the universe: nothing is fetched, nothing is paid");
+    InterpretationHarness h;
+    h.inUniverse = false;
+    h.UseModel(perms::owner_read | perms::owner_write);
+    h.StartService();
+    EXPECT_EQ(h.FetchInterpretation(), "");
+    EXPECT_TRUE(h.service->Interpretations().WaitIdle(kDeadline));
+    EXPECT_TRUE(h.textHost.RequestsTo("/api/content/ann").empty());
+    EXPECT_TRUE(h.chatHost.RequestsTo(kChatPath).empty());
+  }
+  {
+    SCOPED_TRACE("a universe code sent with another company's art code: the extract, no paid call");
+    InterpretationHarness h;
+    h.chatHost.Answer("POST", kChatPath, test::Reply(200, modelAnswer));
+    h.UseModel(perms::owner_read | perms::owner_write);
+    h.StartService();
+    ASSERT_TRUE(h.service->Store().ReplaceUniverse({dataservice::BoardQuote{.code = "600001", .name = "某某"}}));
+    EXPECT_EQ(h.FetchInterpretation("600001"), kInterpretationPending);
+    ASSERT_TRUE(h.service->Interpretations().WaitIdle(kDeadline));
+    EXPECT_TRUE(h.FetchInterpretation("600001").starts_with(std::string(kExtractHeadline) + "###"));
+    EXPECT_TRUE(h.chatHost.RequestsTo(kChatPath).empty());
+  }
+  {
+    SCOPED_TRACE("a daily cap of two: the third is the extract, said once in the log");
+    InterpretationHarness h;
+    h.textHost.Answer("GET", "/api/content/ann", [](const test::RecordedRequest& request) {
+      nlohmann::json text = nlohmann::json::parse(test::Fixture("eastmoney/ann_content.json"));
+      for (const auto& [name, value] : request.query) {
+        if (name == "art_code") {
+          text["data"]["art_code"] = value;
+        }
+      }
+      return test::Reply(200, text.dump());
+    });
+    h.chatHost.Answer("POST", kChatPath, test::Reply(200, modelAnswer));
+    h.UseModel(perms::owner_read | perms::owner_write);
+    h.endpoints.aiDailyCalls = 2;
+    h.StartService();
+    const std::vector<std::string> arts = {"AN1", "AN2", "AN3", "AN4"};
+    for (const std::string& art : arts) {
+      h.FetchInterpretation(kCode, art);
+    }
+    ASSERT_TRUE(h.service->Interpretations().WaitIdle(kDeadline));
+    int byModel = 0;
+    for (const std::string& art : arts) {
+      byModel += h.FetchInterpretation(kCode, art) == "摘要###正文" ? 1 : 0;
+    }
+    EXPECT_EQ(byModel, 2);
+    EXPECT_EQ(h.chatHost.RequestsTo(kChatPath).size(), 2u);
+    std::string log = h.Log();
+    std::size_t said = log.find("daily_calls");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("daily_calls", said + 1), std::string::npos) << "said once: " << log;
+  }
 }
 
 TEST(InterpretationServiceTest, AGroupReadableKeyFileIsRefusedAndAFailedModelFallsBackToTheExtract) {

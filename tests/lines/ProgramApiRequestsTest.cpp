@@ -152,6 +152,12 @@ TEST_F(ProgramApiRequestsTest, PublicQuoteStaysOnThePublicHost) {
                   {"http://quotes.example.com/api/public/stock_bid_ask_em?symbol=000001", "",
                    FetchOperation::RequestObject, 5});
   }
+  // Line one's own service admits any stock for a desktop with the day's
+  // key; a separate public host never sees the key.
+  endpoints_.publicDataBase = endpoints_.LineOneApiBase();
+  ExpectRequest(PublicBidAskRequest(lines_, "000001"),
+                {endpoints_.LineOneApiBase() + "/api/public/stock_bid_ask_em?symbol=000001&api_key=" + kDailyKey, "",
+                 FetchOperation::RequestObject, 5});
 }
 
 }  // namespace

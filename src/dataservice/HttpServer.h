@@ -1,0 +1,87 @@
+#pragma once
+// The service's HTTP server, made to face a network. It runs on
+// libmicrohttpd's event loop: a connection costs a descriptor and a small
+// buffer, never a thread, so slow or idle clients cannot stall the others.
+// On top of the library's limits it adds a whole-header deadline (a client
+// that has not sent its request a few seconds after connecting, or after its
+// last answer on a kept-alive connection, is closed), a cap on the open
+// connections of one remote address, request bodies refused past a size
+// before they are read, and answers that may wait for outside work without
+// holding a thread (a deferred reply, answered by a deadline at the latest).
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestrova::dataservice {
+
+struct HttpRequest {
+  std::string path;
+  std::string clientAddress;   // the peer's address, without the port
+  bool fromLoopback = false;   // the peer is this machine
+  std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+
+  // The first value of `name`, or "" when the query has none.
+  std::string Param(std::string_view name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string body;
+  std::string type = "text/plain";
+};
+
+// The way to answer a deferred request, from any thread. The first answer
+// counts; later ones (and answers after the server stopped) are ignored.
+class HttpReply {
+ public:
+  virtual ~HttpReply() = default;
+  virtual void Send(HttpResponse response) = 0;
+};
+
+struct HttpLimits {
+  std::size_t maxBody = 64 * 1024;          // larger bodies get 413 unread
+  unsigned maxConnections = 512;            // open connections in all
+  unsigned maxConnectionsPerClient = 16;    // of one remote (non-loopback) address
+  std::chrono::milliseconds headerDeadline{std::chrono::seconds(5)};
+  unsigned idleTimeoutSeconds = 15;         // a stalled reader of an answer
+  unsigned threads = 2;                     // event loops answering
+};
+
+class HttpServer {
+ public:
+  using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+  using DeferredHandler = std::function<void(const HttpRequest&, std::shared_ptr<HttpReply>)>;
+
+  explicit HttpServer(HttpLimits limits = {});
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Routes, before Start. GET (and HEAD) of exactly `path`.
+  void Get(std::string path, Handler handler);
+  // The handler answers through the reply, now or later; a request not
+  // answered within `deadline` gets `onDeadline`.
+  void GetDeferred(std::string path, DeferredHandler handler, std::chrono::milliseconds deadline,
+                   HttpResponse onDeadline);
+
+  // Binds `address` ("127.0.0.1", "0.0.0.0", "::1", …) and starts answering.
+  // Port 0 takes a free port. The bound port, or 0 with `error` set.
+  int Start(const std::string& address, int port, std::string& error);
+  // Closes every connection at once (deferred requests get their deadline
+  // answer first) and stops. Idempotent.
+  void Stop();
+
+  // Open connections now (for tests and the status line).
+  std::size_t OpenConnections() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kestrova::dataservice
