@@ -57,6 +57,29 @@ std::size_t FillPlaceholder(std::string& text, std::size_t from, std::string_vie
   return at + value.size();
 }
 
+// A value from input (a code, a list of codes) as it goes into a query: per-cent
+// encoded, so no character of it can end the value or start another one.
+std::string QueryValue(std::string_view value) {
+  return UrlEncode(value, true, true);
+}
+
+// "stock_list" names several stocks with plain commas, as the service's own
+// pages send it; each member is encoded.
+std::string QueryList(std::string_view commaJoined) {
+  std::string encoded;
+  for (const std::string& member : SplitNonEmpty(commaJoined, ",")) {
+    encoded += (encoded.empty() ? "" : ",") + QueryValue(member);
+  }
+  return encoded;
+}
+
+// The popularity query carries its arguments as per-cent encoded JSON: a code
+// is a JSON string there, escaped as one before it is encoded.
+std::string JsonStringValue(std::string_view value) {
+  const std::string quoted = nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return QueryValue(std::string_view(quoted).substr(1, quoted.size() - 2));
+}
+
 struct RiskBoardKind {
   const char* report;
   const char* level2Code;
@@ -125,7 +148,7 @@ ServiceRequest AnnouncementListRequest(const Endpoints& endpoints, std::string_v
                                        int pageIndex) {
   std::string url = WithScheme(endpoints.announcementListBase, "http") + "/api/security/ann?sr=-1&page_size=" +
                     std::to_string(pageSize) + "&page_index=" + std::to_string(pageIndex) +
-                    "&ann_type=A&client_source=web&stock_list=" + std::string(stockCode) + "&f_node=0&s_node=0";
+                    "&ann_type=A&client_source=web&stock_list=" + QueryList(stockCode) + "&f_node=0&s_node=0";
   return Get(FetchOperation::RequestObject, std::move(url), AnnouncementHeaders(endpoints), 3);
 }
 
@@ -140,7 +163,7 @@ ServiceRequest RiskWarningAnnRequest(const Endpoints& endpoints, int pageIndex) 
 
 ServiceRequest NewsListRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
   std::string url = WithScheme(endpoints.newsListBase, "http") +
-                    "/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=" + UrlEncode(QuoteSecId(stockCode), true, true) +
+                    "/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=" + QueryValue(QuoteSecId(stockCode)) +
                     "&pageSize=20&pageIndex=1&_=" + UnixTimeText(now, false, false);
   return Get(FetchOperation::RequestObject, std::move(url));
 }
@@ -153,7 +176,7 @@ ServiceRequest CoreThemeQuery(const Endpoints& endpoints, std::string_view stock
       "%2CIS_PRECISE%2CBOARD_RANK%2CBOARD_YIELD%2CDERIVE_BOARD_CODE"
       "&quoteColumns=f3~05~NEW_BOARD_CODE~BOARD_YIELD"
       "&filter=(SECUCODE%3D%22" +
-      SecuCode(stockCode) +
+      QueryValue(SecuCode(stockCode)) +
       "%22)(IS_PRECISE%3D%221%22)"
       "&pageNumber=1&pageSize=&sortTypes=1&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=" +
       endpoints.coreThemeV;
@@ -169,7 +192,7 @@ ServiceRequest MainIndicatorQuery(const Endpoints& endpoints, std::string_view s
       "%2CEPS%2CBPS%2CMGJYXJJE%2CPARENTNETPROFIT_RATIO%2CTOTALOPERATEREVE_RATIO%2CKCFJCXSYJLR_RATIO%2CROE_RATIO"
       "%2CXSMLL_RATIO%2CEPS_RATIO%2CBPS_RATIO%2CMGJYXJJE_RATIO%2CYEAR"
       "&filter=(SECUCODE%3D%22" +
-      SecuCode(stockCode) +
+      QueryValue(SecuCode(stockCode)) +
       "%22)((DATE_TYPE_CODE%3D%22004%22)(%7C(IS_NEW%3D%221%22)))"
       "&client=APP&source=INTLSECURITIES&pageNumber=1&pageSize=200&sortTypes=-1&sortColumns=REPORT_DATE&rdm=" +
       endpoints.mainIndicatorRdm + "&v=" + endpoints.mainIndicatorV;
@@ -184,7 +207,7 @@ ServiceRequest ForecastQuery(const Endpoints& endpoints, std::string_view stockC
   std::string url = endpoints.dataCenterWebBase +
                     "/api/data/v1/get?sortColumns=REPORT_DATE&sortTypes=-1&pageSize=4&pageNumber=1&columns=ALL"
                     "&filter=(SECURITY_CODE%3D%22" +
-                    std::string(stockCode) + "%22)&reportName=RPT_PUBLIC_OP_NEWPREDICT";
+                    QueryValue(stockCode) + "%22)&reportName=RPT_PUBLIC_OP_NEWPREDICT";
   std::string headers = HeaderLines({"Host: " + HostOf(endpoints.dataCenterWebBase), "Upgrade-Insecure-Requests: 1",
                                      std::string("User-Agent: ") + kSogou80Agent});
   return Get(FetchOperation::RequestObject, std::move(url), std::move(headers), 3);
@@ -198,7 +221,7 @@ ServiceRequest PopularityRankQuery(const Endpoints& endpoints, std::string_view 
       "%22fundId%22%3A%22%22%2C%22hkFundId%22%3A%22%22%2C%22uid%22%3A%22%22%2C%22customerId%22%3A%22%22%2C"
       "%22custid%22%3A%22%22%2C%22pageId%22%3A%22Stock_quotes_page%22%2C%22positions%22%3A"
       "%22Stock_quotes_page_gbxf_text%22%2C%22stockCodeWithoutMarket%22%3A%22%s%22%2C%22marketCode%22%3A%s%7D%7D";
-  std::size_t next = FillPlaceholder(data, 0, stockCode);
+  std::size_t next = FillPlaceholder(data, 0, JsonStringValue(stockCode));
   FillPlaceholder(data, next, std::to_string(MarketCode(stockCode)));
   std::string url = endpoints.companyInfoBase + "/api/data/companyinfo?data=" + data + "&t=" + endpoints.popularityT;
   return Get(FetchOperation::RequestObject, std::move(url));
@@ -231,14 +254,14 @@ ServiceRequest QuoteFallbackRequest(const Endpoints& endpoints, std::string_view
       "%2Cf211%2Cf212%2Cf213%2Cf214%2Cf215%2Cf210%2Cf209%2Cf208%2Cf207%2Cf206%2Cf161%2Cf49%2Cf171%2Cf50%2Cf86%2Cf84"
       "%2Cf85%2Cf168%2Cf108%2Cf116%2Cf167%2Cf164%2Cf162%2Cf163%2Cf92%2Cf71%2Cf117%2Cf292%2Cf51%2Cf52%2Cf191%2Cf192"
       "%2Cf262%2Cf294%2Cf295%2Cf269%2Cf270%2Cf256%2Cf257%2Cf285%2Cf286%2Cf748%2Cf747&secid=" +
-      UrlEncode(QuoteSecId(stockCode), true, true) + "&ut=" + endpoints.quoteToken + "&wbp2u=%7C0%7C0%7C0%7Cweb&_=";
+      QueryValue(QuoteSecId(stockCode)) + "&ut=" + endpoints.quoteToken + "&wbp2u=%7C0%7C0%7C0%7Cweb&_=";
   ServiceRequest r = Get(FetchOperation::RequestObject, std::move(url), {}, 3);
   r.request.cookies = endpoints.visitorCookie;
   return r;
 }
 
 ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
-  std::string url = endpoints.historyBase + "/api/qt/stock/kline/get?cb=&secid=" + UrlEncode(QuoteSecId(stockCode), true, true) +
+  std::string url = endpoints.historyBase + "/api/qt/stock/kline/get?cb=&secid=" + QueryValue(QuoteSecId(stockCode)) +
                     "&ut=" + endpoints.quoteToken +
                     "&fields1=f1%2Cf2%2Cf3%2Cf4%2Cf5%2Cf6&fields2=f51%2Cf52%2Cf53%2Cf54%2Cf55%2Cf56%2Cf57%2Cf58%2Cf59"
                     "%2Cf60%2Cf61&klt=101&fqt=1&end=20500101&lmt=120&_=" +
@@ -247,7 +270,7 @@ ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view 
 }
 
 ServiceRequest DailyChartPicRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
-  std::string url = WithScheme(endpoints.klinePictureBase, "http") + "/GetPic.aspx?nid=" + UrlEncode(QuoteSecId(stockCode), true, true) +
+  std::string url = WithScheme(endpoints.klinePictureBase, "http") + "/GetPic.aspx?nid=" + QueryValue(QuoteSecId(stockCode)) +
                     "&type=&unitWidth=-4&ef=&formula=MACD&imageType=KXL&_=" + UnixTimeText(now, false, false);
   // The picture service serves only requests that seem to come from a quote
   // page; any page of the quote site will do.

@@ -85,7 +85,7 @@ std::string CutChars(std::string_view utf8, std::size_t maxChars) {
 ServiceRequest AnnouncementTextRequest(const Endpoints& endpoints, std::string_view artCode) {
   ServiceRequest r;
   r.operation = FetchOperation::RequestObject;
-  r.request.url = endpoints.announcementTextBase + "/api/content/ann?art_code=" + std::string(artCode) +
+  r.request.url = endpoints.announcementTextBase + "/api/content/ann?art_code=" + UrlEncode(artCode, true, true) +
                   "&client_source=web&page_index=1";
   r.request.headers = "Referer: " + endpoints.dataNoticesBase + "/";
   r.request.timeoutSeconds = 15;

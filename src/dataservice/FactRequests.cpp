@@ -111,7 +111,8 @@ ServiceRequest FactBatchRequest(const Endpoints& endpoints, FactPart part, const
   }
   std::string codes;
   for (const std::string& code : stockCodes) {
-    codes += (codes.empty() ? "%22" : "%2C%22") + SecuCode(code) + "%22";
+    // Encoded: a code from an answer must not end the filter's query value.
+    codes += (codes.empty() ? "%22" : "%2C%22") + UrlEncode(SecuCode(code), true, true) + "%22";
   }
   std::string filter = "(SECUCODE%20in%20(" + codes + "))";
   std::size_t rowsPerStock = report->rowsRead;

@@ -40,17 +40,17 @@ ServiceRequest StAnnSeedRequest(const ServerLines& lines) {
 
 ServiceRequest AnnInterpretationRequest(const ServerLines& lines, std::string_view id, std::string_view cz,
                                         FetchOperation operation) {
-  return Get(operation, lines.DisplayBase() + "/display_im.php?id=" + std::string(id) + "&cz=" + std::string(cz) +
+  return Get(operation, lines.DisplayBase() + "/display_im.php?id=" + UrlEncode(id, true, true) + "&cz=" + UrlEncode(cz, true, true) +
                             "&api_key=" + lines.ApiKeyHourly());
 }
 
 ServiceRequest EventInterpretationRequest(const ServerLines& lines, std::string_view stockCode) {
-  return Get(FetchOperation::WinHttp, lines.DisplayBase(1) + "/display.php?id=" + std::string(stockCode) +
+  return Get(FetchOperation::WinHttp, lines.DisplayBase(1) + "/display.php?id=" + UrlEncode(stockCode, true, true) +
                                           "&cz=sj_jieshi&api_key=" + lines.ApiKeyHourly());
 }
 
 std::string AiInterpretationPageUrl(const ServerLines& lines, std::string_view stockCode, AiPageKind kind) {
-  std::string url = lines.DisplayBase() + "/display.php?id=" + std::string(stockCode);
+  std::string url = lines.DisplayBase() + "/display.php?id=" + UrlEncode(stockCode, true, true);
   switch (kind) {
     case AiPageKind::Progress:
       return url + "&api_key=" + lines.ApiKeyHourly();

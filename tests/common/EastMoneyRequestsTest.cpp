@@ -1,9 +1,11 @@
 #include "common/EastMoneyRequests.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -340,6 +342,72 @@ TEST(EastMoneyRequestsTest, EndpointsCarryTokensAndPageHosts) {
   EXPECT_EQ(loaded.coreThemeV, "123456789012345678");
   EXPECT_EQ(loaded.popularityT, "0.25");
   EXPECT_EQ(loaded.courtBase, defaults.courtBase) << "keys the file lacks keep their defaults";
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// The names of a URL's query parameters, in order.
+std::vector<std::string> QueryNames(const std::string& url) {
+  std::vector<std::string> names;
+  std::size_t at = url.find('?');
+  while (at != std::string::npos) {
+    std::size_t end = url.find('&', at + 1);
+    std::string pair = url.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    names.push_back(pair.substr(0, pair.find('=')));
+    at = end;
+  }
+  return names;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return decoded;
+}
+
+// A code is input (typed, or sent by a server): whatever it holds, it stays
+// one query value and adds no parameter, fragment or filter term of its own.
+TEST(EastMoneyRequestsTest, ACodeFromInputStaysOneEncodedValue) {
+  Endpoints e;
+  const std::string hostile = "60\"&x=1)#";
+  struct Case {
+    const char* what;
+    std::function<ServiceRequest(std::string_view)> build;
+  };
+  for (const Case& c : {
+           Case{"announcements", [&](std::string_view code) { return AnnouncementListRequest(e, code, 50, 1); }},
+           Case{"news", [&](std::string_view code) { return NewsListRequest(e, code, Now()); }},
+           Case{"core themes", [&](std::string_view code) { return CoreThemeQuery(e, code); }},
+           Case{"main indicators", [&](std::string_view code) { return MainIndicatorQuery(e, code); }},
+           Case{"forecasts", [&](std::string_view code) { return ForecastQuery(e, code); }},
+           Case{"popularity", [&](std::string_view code) { return PopularityRankQuery(e, code); }},
+           Case{"quote", [&](std::string_view code) { return QuoteFallbackRequest(e, code); }},
+           Case{"history", [&](std::string_view code) { return KlineHistoryRequest(e, code, Now()); }},
+           Case{"chart", [&](std::string_view code) { return DailyChartPicRequest(e, code, Now()); }},
+       }) {
+    const std::string url = c.build(hostile).request.url;
+    EXPECT_EQ(QueryNames(url), QueryNames(c.build("600123").request.url)) << c.what << ": " << url;
+    EXPECT_EQ(url.find_first_of("\"# "), std::string::npos) << c.what << ": " << url;
+  }
+  // Several stocks keep their plain commas, as the service's pages send them.
+  EXPECT_NE(AnnouncementListRequest(e, "600001,000002", 50, 1).request.url.find("&stock_list=600001,000002&"),
+            std::string::npos);
+  // The popularity arguments are JSON: the code is one string of it.
+  std::string url = PopularityRankQuery(e, hostile).request.url;
+  std::string data = url.substr(url.find("data=") + 5);
+  data = PercentDecoded(data.substr(0, data.find('&')));
+  EXPECT_EQ(nlohmann::json::parse(data)["args"]["stockCodeWithoutMarket"], hostile) << data;
 }
 
 }  // namespace
