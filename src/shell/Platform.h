@@ -12,6 +12,16 @@ namespace kestrova {
 // changes, B for the announcement list, C for the court and price monitors.
 enum class AlertClip { A, B, C };
 
+enum class BoxIcon { None, Question, Exclamation };
+
+// Whose a message box is and how it looks. `owner` is the object name of the
+// window the box belongs to (shown over it, whichever window is active);
+// empty: the window the user is in.
+struct BoxLook {
+  std::string owner;
+  BoxIcon icon = BoxIcon::None;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -22,6 +32,16 @@ class Platform {
   // A question with Yes and No buttons; true for Yes. Blocks like a message
   // box; once the program is closing it answers No at once.
   virtual bool AskYesNo(std::string_view title, std::string_view text) = 0;
+  // The same with an owner and an icon; a platform without either shows the
+  // plain box.
+  virtual void ShowMessage(std::string_view title, std::string_view text, const BoxLook& look) {
+    (void)look;
+    ShowMessage(title, text);
+  }
+  virtual bool AskYesNo(std::string_view title, std::string_view text, const BoxLook& look) {
+    (void)look;
+    return AskYesNo(title, text);
+  }
   // Starts a program file on its own, not waiting for it; false when it
   // could not be started.
   virtual bool StartProgram(std::string_view path) = 0;

@@ -17,6 +17,51 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* f
   return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
 }
 
+// How often a transfer looks at its cancel flags while the line is quiet.
+constexpr int kCancelCheck = 50;  // ms
+
+CURLcode PerformUntilCancelled(CURL* curl, const FileDownload& download) {
+  // Driven in short slices rather than by curl_easy_perform: a stalled line
+  // calls the progress function only about once a second, and shutdown
+  // waits less than that for the workers.
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) {
+    return CURLE_OUT_OF_MEMORY;
+  }
+  curl_multi_add_handle(multi, curl);
+  CURLcode code = CURLE_OK;
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        code = message->data.result;
+        done = true;
+      }
+    }
+    if (done) {
+      break;
+    }
+    if (download.Cancelled()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (running == 0) {
+      code = CURLE_GOT_NOTHING;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kCancelCheck, nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return code;
+}
+
 }  // namespace
 
 int FileDownload::OnProgress(void* self, long long total, long long done, long long, long long) {
@@ -25,11 +70,15 @@ int FileDownload::OnProgress(void* self, long long total, long long done, long l
     download->total_.store(total);
   }
   download->done_.store(done);
-  return download->cancelled_.load() ? 1 : 0;
+  return download->Cancelled() ? 1 : 0;
 }
 
 bool FileDownload::Run(const std::string& url, const std::filesystem::path& path) {
   error_.clear();
+  if (Cancelled()) {
+    error_ = "已取消";
+    return false;
+  }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   CURL* curl = curl_easy_init();
   if (!file || curl == nullptr) {
@@ -49,8 +98,8 @@ bool FileDownload::Run(const std::string& url, const std::filesystem::path& path
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caBundle_.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle_.c_str());
+  if (!web_.Limits().caBundle.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, web_.Limits().caBundle.c_str());
   }
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
   // A download that stalls for a minute has failed; a slow one goes on.
@@ -65,15 +114,16 @@ bool FileDownload::Run(const std::string& url, const std::filesystem::path& path
                       static_cast<long long>(b));
   });
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = PerformUntilCancelled(curl, *this);
   curl_easy_cleanup(curl);
   bool flushed = std::fflush(file.get()) == 0;
-  if (code != CURLE_OK || !flushed) {
-    error_ = cancelled_.load() ? "已取消" : code != CURLE_OK ? curl_easy_strerror(code) : "无法写入下载的文件";
+  if (code != CURLE_OK || !flushed || Cancelled()) {
+    error_ = Cancelled() ? "已取消" : code != CURLE_OK ? curl_easy_strerror(code) : "无法写入下载的文件";
     return false;
   }
   return true;
 }
+
 
 std::string FileDownload::Error() const {
   return error_;

@@ -1,24 +1,25 @@
 #pragma once
 // One file downloaded into a path with its progress known at any moment, for
-// the update window. Peers are verified like every other request; a cancel
+// the update window. Peers are verified like every other request (the same
+// certificates as `web`); a cancel, its own or `web`'s CancelAll at shutdown,
 // ends the transfer within moments.
 #include <atomic>
 #include <filesystem>
 #include <string>
 
+#include "common/WebFetch.h"
+
 namespace kestrova {
 
 class FileDownload {
  public:
-  // `caBundle`: an extra certificate file to trust (tests); empty = the
-  // system's store only.
-  explicit FileDownload(std::string caBundle = {}) : caBundle_(std::move(caBundle)) {}
+  explicit FileDownload(const WebFetch& web) : web_(web) {}
 
   // Blocks until the whole file is in `path` (true), or it failed or was
   // cancelled (false; `Error` says why).
   bool Run(const std::string& url, const std::filesystem::path& path);
   void Cancel() { cancelled_.store(true); }
-  bool Cancelled() const { return cancelled_.load(); }
+  bool Cancelled() const { return cancelled_.load() || web_.Cancelled(); }
 
   long long Done() const { return done_.load(); }
   long long Total() const { return total_.load(); }
@@ -27,7 +28,7 @@ class FileDownload {
  private:
   static int OnProgress(void* self, long long total, long long done, long long, long long);
 
-  std::string caBundle_;
+  const WebFetch& web_;
   std::atomic<bool> cancelled_{false};
   std::atomic<long long> done_{0};
   std::atomic<long long> total_{0};

@@ -33,6 +33,11 @@ std::optional<UpdateOffer> ParseUpdateManifest(std::string_view text) {
   return offer;
 }
 
+bool HasChecksum(const UpdateOffer& offer) {
+  return offer.sha256.size() == 64 &&
+         offer.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 std::string UpdateTargetName(std::string_view version) {
   std::string name = "KestraV" + std::string(version);
   if (Lower(name).find(Lower(kProgramSuffix)) == std::string::npos) {
@@ -45,8 +50,12 @@ bool IsProgramAddress(std::string_view address) {
   return Lower(address).find(Lower(kProgramSuffix)) != std::string::npos;
 }
 
+// A server may send more than the size it announced: the bar stops at 100.
 int DownloadPercent(long long done, long long total) {
-  return total > 0 ? static_cast<int>(std::lround(static_cast<double>(done) / static_cast<double>(total) * 100)) : 0;
+  if (total <= 0 || done <= 0) {
+    return 0;
+  }
+  return done >= total ? 100 : static_cast<int>(std::lround(static_cast<double>(done) / static_cast<double>(total) * 100));
 }
 
 std::string DownloadProgressText(long long done, long long total) {

@@ -28,6 +28,10 @@ struct UpdateOffer {
 // not such an object or names no version.
 std::optional<UpdateOffer> ParseUpdateManifest(std::string_view text);
 
+// The offer names the program file's SHA-256 (64 hex digits): without it a
+// downloaded program can never be checked, so it is never downloaded.
+bool HasChecksum(const UpdateOffer& offer);
+
 // "KestraV" + version, with the program suffix unless the name has it.
 std::string UpdateTargetName(std::string_view version);
 // An address of a program file (downloaded) rather than a page (opened).

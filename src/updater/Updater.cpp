@@ -33,6 +33,12 @@ void Updater::StartUpdate(const UpdateOffer& offer) {
   if (offer.version == kProgramVersion) {
     return;
   }
+  // Refused before the question: a program without a checksum could never be
+  // started, so nothing of it is downloaded.
+  if (IsProgramAddress(offer.address) && !HasChecksum(offer)) {
+    services_.shell.AppendLog("新版本的更新清单没有校验值(sha256)，不下载");
+    return;
+  }
   if (!offer.forced && !services_.platform.AskYesNo("提示", "检测到最新版本V" + offer.version + "\r\n,是否更新？")) {
     return;
   }
@@ -52,6 +58,10 @@ void Updater::StartUpdate(const UpdateOffer& offer) {
 Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownload& download,
                                            const std::function<void()>& complete) {
   std::error_code ec;
+  if (!HasChecksum(offer)) {
+    services_.shell.AppendLog("新版本的更新清单没有校验值(sha256)，不下载");
+    return Outcome::NoChecksum;
+  }
   std::filesystem::remove(TempFile(), ec);
   if (!download.Run(offer.address, TempFile())) {
     std::filesystem::remove(TempFile(), ec);
@@ -60,7 +70,13 @@ Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownloa
   if (complete) {
     complete();
   }
-  if (offer.sha256.empty() || Sha256OfFile(TempFile()) != offer.sha256) {
+  // Closed or shut down while the last bytes came (or during the pause
+  // above): the user no longer wants the new version started.
+  if (download.Cancelled()) {
+    std::filesystem::remove(TempFile(), ec);
+    return Outcome::Cancelled;
+  }
+  if (Sha256OfFile(TempFile()) != offer.sha256) {
     std::filesystem::remove(TempFile(), ec);
     services_.shell.AppendLog("下载的新版本与发布的校验值不符，已删除，未启动");
     return Outcome::ChecksumMismatch;
@@ -78,6 +94,9 @@ Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownloa
                                std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                                    std::filesystem::perms::others_exec,
                                std::filesystem::perm_options::add, ec);
+  if (download.Cancelled()) {
+    return Outcome::Cancelled;  // the checked file stays in place; nothing starts
+  }
   if (!services_.platform.StartProgram(target.string())) {
     services_.shell.AppendLog("新版本无法启动：" + target.string());
     return Outcome::NotStarted;

@@ -33,10 +33,12 @@ class Updater {
   void CheckForUpdate();
   void StartUpdate(const UpdateOffer& offer);
 
-  enum class Outcome { Started, Cancelled, DownloadFailed, ChecksumMismatch, NotStarted };
+  enum class Outcome { Started, Cancelled, DownloadFailed, NoChecksum, ChecksumMismatch, NotStarted };
   // The update window's download: into update.temp, checked, renamed over
   // the target (replacing an older file of that name), made executable and
   // started. `complete` runs once the download is whole, before the checks.
+  // A download cancelled (the window closed, or the program shutting down)
+  // even after its last byte is neither put in place nor started.
   // Blocks; run it on a worker.
   Outcome DownloadAndStart(const UpdateOffer& offer, FileDownload& download, const std::function<void()>& complete);
 

@@ -3,13 +3,21 @@
 namespace kestrova::test {
 
 void RecordingPlatform::ShowMessage(std::string_view title, std::string_view text) {
-  std::lock_guard lock(mutex_);
-  messages_.push_back({std::string(title), std::string(text)});
+  ShowMessage(title, text, BoxLook{});
 }
 
 bool RecordingPlatform::AskYesNo(std::string_view title, std::string_view text) {
+  return AskYesNo(title, text, BoxLook{});
+}
+
+void RecordingPlatform::ShowMessage(std::string_view title, std::string_view text, const BoxLook& look) {
   std::lock_guard lock(mutex_);
-  messages_.push_back({std::string(title), std::string(text)});
+  messages_.push_back({std::string(title), std::string(text), look});
+}
+
+bool RecordingPlatform::AskYesNo(std::string_view title, std::string_view text, const BoxLook& look) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back({std::string(title), std::string(text), look});
   return answer_;
 }
 

@@ -14,11 +14,14 @@ class RecordingPlatform final : public Platform {
   struct Message {
     std::string title;
     std::string text;
+    BoxLook look;  // owner and icon, when the core named them
   };
 
   void ShowMessage(std::string_view title, std::string_view text) override;
   // Records the question (as a message) and gives the scripted answer.
   bool AskYesNo(std::string_view title, std::string_view text) override;
+  void ShowMessage(std::string_view title, std::string_view text, const BoxLook& look) override;
+  bool AskYesNo(std::string_view title, std::string_view text, const BoxLook& look) override;
   bool StartProgram(std::string_view path) override;
   void SetAnswer(bool yes);
   std::vector<std::string> Started() const;

@@ -2,11 +2,13 @@
 // before any byte arrived closes it and ends the program without a question.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "shell/ui/FormBinder.h"
+#include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
 #include "updater/ui/UpdateWindow.h"
 
@@ -38,6 +40,51 @@ TEST(UpdateWindowTest, HeightFollowsTheNoteAndAnEarlyCancelEndsAtOnce) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(quits, 1);
   EXPECT_TRUE(t.platform.Messages().empty()) << "nothing downloaded yet: no question";
+}
+
+// Every way out of window 7 ends its transfer: the download worker is done at
+// once, update.temp is gone and the program ends. The cancel button's
+// question, once bytes arrived, is window 7's and has the exclamation icon.
+TEST(UpdateWindowTest, ClosingByEscOrTheTitleBarCancelsTheTransfer) {
+  for (bool byEsc : {true, false}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "title bar");
+    test::TestServices t;
+    test::FakeHttpServer server;
+    test::ScriptedAnswer stalled = test::Reply(200, std::string(4 << 20, 'x'));
+    stalled.stallAfterBytes = 2 << 20;
+    stalled.stall = std::chrono::seconds(30);
+    server.Answer("GET", "/KestraV4.2.AppImage", stalled);
+    Updater updater(t.services, t.dir.Path());
+    int quits = 0;
+    updater.Connect().quit = [&] { ++quits; };
+    ui::UpdateWindow window(t.services, updater,
+                            UpdateOffer{"4.2", server.BaseUrl() + "/KestraV4.2.AppImage", true, "", std::string(64, 'c')});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.StartDownload();
+    auto* label = window.findChild<QLabel*>(ui::kUpdateLabel);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().contains(ToQ("正在下载:2.00MB")); }, 10000));
+
+    t.platform.SetAnswer(false);  // "No": the download goes on
+    window.findChild<QPushButton*>(ui::kUpdateCancelButton)->click();
+    ASSERT_EQ(t.platform.Messages().size(), 1u);
+    EXPECT_EQ(t.platform.Messages()[0].text, "是否取消结束更新？");
+    EXPECT_EQ(t.platform.Messages()[0].look.icon, BoxIcon::Exclamation);
+    EXPECT_EQ(t.platform.Messages()[0].look.owner, window.objectName().toStdString());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(quits, 0);
+
+    if (byEsc) {
+      QTest::keyClick(&window, Qt::Key_Escape);
+    } else {
+      window.close();
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(t.workers.WaitIdle(std::chrono::milliseconds(700))) << "the transfer ended with the window";
+    EXPECT_FALSE(std::filesystem::exists(updater.TempFile()));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,32 @@ namespace {
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+QMessageBox::Icon IconOf(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Question:
+      return QMessageBox::Question;
+    case BoxIcon::Exclamation:
+      return QMessageBox::Warning;  // Qt's name for the exclamation mark
+    case BoxIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// The window a box belongs to: the top-level window of that object name when
+// it is open, else the active one.
+QWidget* OwnerOf(const std::string& owner) {
+  if (!owner.empty()) {
+    const QString name = ToQString(owner);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == name && window->isVisible()) {
+        return window;
+      }
+    }
+  }
+  return QApplication::activeWindow();
+}
 }  // namespace
 
 QtPlatform::QtPlatform(QObject* parent) : QObject(parent), sound_(new AlertSoundPlayer(this)) {}
@@ -59,11 +85,12 @@ std::vector<QMessageBox*> QtPlatform::OpenWorkerBoxes() const {
   return open;
 }
 
-int QtPlatform::Ask(const QString& title, const QString& text, int buttons, int icon) {
+int QtPlatform::Ask(const QString& title, const QString& text, int buttons, const BoxLook& look) {
   auto standardButtons = static_cast<QMessageBox::StandardButtons>(buttons);
-  auto boxIcon = static_cast<QMessageBox::Icon>(icon);
+  auto boxIcon = IconOf(look.icon);
+  std::string owner = look.owner;
   if (OnUiThread()) {
-    QMessageBox box(boxIcon, title, text, standardButtons, QApplication::activeWindow());
+    QMessageBox box(boxIcon, title, text, standardButtons, OwnerOf(owner));
     return box.exec();
   }
   if (closing_.load()) {
@@ -84,12 +111,12 @@ int QtPlatform::Ask(const QString& title, const QString& text, int buttons, int 
     }
     waitChanged_.notify_all();
   };
-  PostToUi(this, [this, title, text, standardButtons, boxIcon, give] {
+  PostToUi(this, [this, title, text, standardButtons, boxIcon, owner, give] {
     if (closing_.load()) {
       give(QMessageBox::NoButton);
       return;
     }
-    auto* box = new QMessageBox(boxIcon, title, text, standardButtons, QApplication::activeWindow());
+    auto* box = new QMessageBox(boxIcon, title, text, standardButtons, OwnerOf(owner));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, this, [give](int result) { give(result); });
@@ -104,12 +131,19 @@ int QtPlatform::Ask(const QString& title, const QString& text, int buttons, int 
 }
 
 void QtPlatform::ShowMessage(std::string_view title, std::string_view text) {
-  Ask(ToQString(title), ToQString(text), QMessageBox::Ok, QMessageBox::NoIcon);
+  ShowMessage(title, text, BoxLook{});
 }
 
 bool QtPlatform::AskYesNo(std::string_view title, std::string_view text) {
-  return Ask(ToQString(title), ToQString(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) ==
-         QMessageBox::Yes;
+  return AskYesNo(title, text, BoxLook{{}, BoxIcon::Question});
+}
+
+void QtPlatform::ShowMessage(std::string_view title, std::string_view text, const BoxLook& look) {
+  Ask(ToQString(title), ToQString(text), QMessageBox::Ok, look);
+}
+
+bool QtPlatform::AskYesNo(std::string_view title, std::string_view text, const BoxLook& look) {
+  return Ask(ToQString(title), ToQString(text), QMessageBox::Yes | QMessageBox::No, look) == QMessageBox::Yes;
 }
 
 bool QtPlatform::StartProgram(std::string_view path) {

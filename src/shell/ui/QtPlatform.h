@@ -35,6 +35,8 @@ class QtPlatform final : public QObject, public Platform {
   // thread (a click's answer), the box is modal as usual.
   void ShowMessage(std::string_view title, std::string_view text) override;
   bool AskYesNo(std::string_view title, std::string_view text) override;
+  void ShowMessage(std::string_view title, std::string_view text, const BoxLook& look) override;
+  bool AskYesNo(std::string_view title, std::string_view text, const BoxLook& look) override;
   bool StartProgram(std::string_view path) override;
   void OpenUrl(std::string_view url) override;
   void OpenFile(std::string_view path) override;
@@ -49,7 +51,7 @@ class QtPlatform final : public QObject, public Platform {
  private:
   // A box with `buttons`; the button pressed (NoButton when closing). From
   // a worker the box is not modal and the worker waits for the answer.
-  int Ask(const QString& title, const QString& text, int buttons, int icon);
+  int Ask(const QString& title, const QString& text, int buttons, const BoxLook& look);
   // Runs on the UI thread: at once there, queued from a worker (without
   // waiting for it).
   void OnUi(std::function<void()> function);

@@ -21,7 +21,7 @@ UpdateWindow::UpdateWindow(Services& services, Updater& updater, UpdateOffer off
       services_(services),
       updater_(updater),
       offer_(std::move(offer)),
-      download_(std::make_shared<FileDownload>(services.web.Limits().caBundle)) {
+      download_(std::make_shared<FileDownload>(services.web)) {
   setObjectName("UpdateWindow");
   setWindowTitle(ToQ("软件更新"));
   progress_ = new QProgressBar(this);
@@ -80,6 +80,9 @@ void UpdateWindow::StartDownload() {
       }
       self->timer_->stop();
       switch (outcome) {
+        case Updater::Outcome::NoChecksum:
+          self->label_->setText(ToQ("更新清单没有校验值，未下载。请用“网页下载”"));
+          break;
         case Updater::Outcome::ChecksumMismatch:
           self->label_->setText(ToQ("下载的文件与发布的校验值不符，已删除。请用“网页下载”"));
           break;
@@ -112,14 +115,21 @@ void UpdateWindow::OnWebDownload() {
 void UpdateWindow::OnCancel() {
   // Asked before anything is deleted: a "No" lets the download go on into a
   // file that is still there.
-  if (download_->Done() > 0 && !services_.platform.AskYesNo("", "是否取消结束更新？")) {
+  if (download_->Done() > 0 &&
+      !services_.platform.AskYesNo("", "是否取消结束更新？", {objectName().toStdString(), BoxIcon::Exclamation})) {
     return;
   }
+  reject();
+}
+
+void UpdateWindow::reject() {
+  // Every way out but "网页下载" comes here (the button, Esc, the title bar's
+  // close): the transfer ends with the window, and so does the program.
   download_->Cancel();
   std::error_code ec;
   std::filesystem::remove(updater_.TempFile(), ec);
   updater_.Quit();
-  reject();
+  QDialog::reject();
 }
 
 }  // namespace kestrova::ui
