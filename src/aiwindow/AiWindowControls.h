@@ -10,6 +10,8 @@ namespace kestrova::aiform {
 inline constexpr std::string_view kTitle = "欢迎使用AI ST解读系统  - Kestrova";
 // Part of the title that tells the window apart from the others.
 inline constexpr std::string_view kTitleMark = "欢迎使用AI";
+// The window's object name: its message boxes are shown over it.
+inline constexpr std::string_view kWindowName = "AiWindow";
 inline constexpr int kDesignWidth = 725;
 inline constexpr int kDesignHeight = 667;
 

@@ -43,6 +43,7 @@ void Place(QWidget* widget, const Rect& r) {
 
 AiWindow::AiWindow(AiInterpretation& ai, QWidget* parent) : QWidget(parent, Qt::Window), ai_(ai) {
   setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(ToQ(kWindowName));
   setWindowTitle(ToQ(kTitle));
   resize(kDesignWidth, kDesignHeight);
 
