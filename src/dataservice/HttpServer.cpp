@@ -165,7 +165,7 @@ struct HttpServer::State {
   static MHD_Result Accept(void* cls, const sockaddr* address, socklen_t) {
     auto* self = static_cast<State*>(cls);
     PeerAddress peer = PeerOf(address);
-    if (peer.loopback) {
+    if (peer.loopback && self->limits.loopbackUncapped) {
       return MHD_YES;
     }
     std::lock_guard lock(self->connectionsMutex);
@@ -177,13 +177,14 @@ struct HttpServer::State {
   static void Notify(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
     auto* self = static_cast<State*>(cls);
     std::lock_guard lock(self->connectionsMutex);
+    auto capped = [self](bool loopback) { return !loopback || !self->limits.loopbackUncapped; };
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       PeerAddress peer = PeerOf(client != nullptr ? client->client_addr : nullptr);
       Connection entry{fd != nullptr ? fd->connect_fd : -1, peer.text, peer.loopback, false, false,
                        std::chrono::steady_clock::now()};
-      if (!peer.loopback) {
+      if (capped(peer.loopback)) {
         ++self->perAddress[peer.text];
       }
       self->connections[connection] = std::move(entry);
@@ -195,7 +196,7 @@ struct HttpServer::State {
     if (found == self->connections.end()) {
       return;
     }
-    if (!found->second.loopback) {
+    if (capped(found->second.loopback)) {
       auto count = self->perAddress.find(found->second.address);
       if (count != self->perAddress.end() && --count->second == 0) {
         self->perAddress.erase(count);

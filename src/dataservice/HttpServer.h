@@ -46,7 +46,10 @@ class HttpReply {
 struct HttpLimits {
   std::size_t maxBody = 64 * 1024;          // larger bodies get 413 unread
   unsigned maxConnections = 512;            // open connections in all
-  unsigned maxConnectionsPerClient = 16;    // of one remote (non-loopback) address
+  unsigned maxConnectionsPerClient = 16;    // of one remote address
+  // This machine's connections (the desktop's own) are not capped per
+  // address; tests, which have no other address, count them too.
+  bool loopbackUncapped = true;
   std::chrono::milliseconds headerDeadline{std::chrono::seconds(5)};
   unsigned idleTimeoutSeconds = 15;         // a stalled reader of an answer
   unsigned threads = 2;                     // event loops answering
@@ -72,8 +75,8 @@ class HttpServer {
   // Binds `address` ("127.0.0.1", "0.0.0.0", "::1", …) and starts answering.
   // Port 0 takes a free port. The bound port, or 0 with `error` set.
   int Start(const std::string& address, int port, std::string& error);
-  // Closes every connection at once (deferred requests get their deadline
-  // answer first) and stops. Idempotent.
+  // Closes every connection at once, parked ones too, without waiting for
+  // any client, and stops. Idempotent.
   void Stop();
 
   // Open connections now (for tests and the status line).
