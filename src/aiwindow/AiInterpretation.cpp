@@ -41,11 +41,11 @@ AiKind AiInterpretation::CheckedKind() const {
   return AiKind::Progress;
 }
 
-void AiInterpretation::ShowAiInterpretation(int row) {
+void AiInterpretation::ShowAiInterpretation(std::string_view code) {
   if (!mainForm_.Checked(mainform::kOpenAiCheck)) {
     return;
   }
-  std::optional<StRow> stock = list_.Row(row);
+  std::optional<StRow> stock = list_.RowByCode(code);
   if (!stock) {
     return;
   }
@@ -73,7 +73,7 @@ void AiInterpretation::OnKindButton(AiKind kind) {
   for (const auto& [each, radio] : kKindRadios) {
     mainForm_.SetChecked(radio, each == kind);
   }
-  ShowAiInterpretation(list_.CurrentRow());
+  ShowAiInterpretation(list_.CurrentCode());
 }
 
 void AiInterpretation::OnOpenCheckClicked() {
@@ -99,9 +99,8 @@ std::filesystem::path AiInterpretation::WelcomePage() const {
 }
 
 void AiInterpretation::CopyDeepAnalysisPrompt(std::string_view code) {
-  int row = list_.FindRowByCode(code);
-  std::optional<StRow> stock = list_.Row(row);
-  if (!stock || stock->Code() != code) {
+  std::optional<StRow> stock = list_.RowByCode(code);
+  if (!stock) {
     return;
   }
   services_.platform.SetClipboardText(DeepAnalysisPrompt(*stock));

@@ -39,11 +39,12 @@ class AiInterpretation {
   // Window 2's controls (kind buttons, name label, summary box).
   Form& WindowForm() { return form_; }
 
-  // The stock of row `row` in window 2, by the checked kind; nothing while
-  // "打开AI解读" is not checked.
-  void ShowAiInterpretation(int row);
+  // The stock in window 2, by the checked kind; nothing while "打开AI解读" is
+  // not checked. By code: the row a click named may hold another stock once
+  // a worker has sorted the list.
+  void ShowAiInterpretation(std::string_view code);
   // One of window 2's five buttons: checks its kind in the main window, then
-  // shows the current row.
+  // shows the selected stock.
   void OnKindButton(AiKind kind);
   // The kind checked in the main window's radio group.
   AiKind CheckedKind() const;

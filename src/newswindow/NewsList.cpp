@@ -49,6 +49,7 @@ int NewsList::AppendMissing(Generation generation, const std::vector<NewsRow>& r
                                  [&](const NewsRow& existing) { return KeyOf(existing, key) == wanted; });
       if (!present) {
         rows_.push_back(row);
+        rows_.back().id = ++lastId_;
         ++added;
       }
     }
@@ -66,6 +67,9 @@ bool NewsList::Fill(Generation generation, std::vector<NewsRow> rows) {
       return false;
     }
     rows_ = std::move(rows);
+    for (NewsRow& row : rows_) {
+      row.id = ++lastId_;
+    }
     ++version_;
   }
   Notify();
@@ -98,6 +102,16 @@ std::optional<NewsRow> NewsList::Row(int index) const {
   return rows_[static_cast<std::size_t>(index)];
 }
 
+std::optional<NewsRow> NewsList::RowById(RowId id) const {
+  std::lock_guard lock(mutex_);
+  for (const NewsRow& row : rows_) {
+    if (row.id == id && id != 0) {
+      return row;
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<NewsRow> NewsList::Rows() const {
   std::lock_guard lock(mutex_);
   return rows_;
@@ -118,13 +132,14 @@ int NewsList::FindArtCode(const std::string& artCode) const {
   return -1;
 }
 
-void NewsList::SetChecked(int index, bool checked) {
+void NewsList::SetChecked(RowId id, bool checked) {
   {
     std::lock_guard lock(mutex_);
-    if (index < 0 || index >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(index)].checked == checked) {
+    auto row = std::find_if(rows_.begin(), rows_.end(), [id](const NewsRow& each) { return each.id == id; });
+    if (id == 0 || row == rows_.end() || row->checked == checked) {
       return;
     }
-    rows_[static_cast<std::size_t>(index)].checked = checked;
+    row->checked = checked;
   }
   Notify();
 }

@@ -4,8 +4,10 @@
 // with Reset(), which names a new generation: a worker of an earlier mode
 // that is still running can no longer add to the list. Appends check for the
 // row's key in the same critical section, so two fillers running together
-// (a refill and a timer tick) never add one announcement twice. Observers
-// hear after the lock is released.
+// (a refill and a timer tick) never add one announcement twice. Every row
+// gets an id as it goes in; the window acts by it. Observers hear after the
+// lock is released.
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +32,7 @@ struct NewsListState {
 class NewsList {
  public:
   using Generation = unsigned long long;
+  using RowId = std::uint64_t;
 
   // Deletes every row and starts a new generation.
   Generation Reset();
@@ -46,12 +49,14 @@ class NewsList {
 
   int RowCount() const;
   std::optional<NewsRow> Row(int index) const;
+  // The row with this id, wherever sorting has moved it; none once removed.
+  std::optional<NewsRow> RowById(RowId id) const;
   std::vector<NewsRow> Rows() const;
   NewsListState State() const;
   // The index of the first row with this art code, or -1.
   int FindArtCode(const std::string& artCode) const;
 
-  void SetChecked(int index, bool checked);
+  void SetChecked(RowId id, bool checked);
   void SetAllChecked(bool checked);
 
   int Subscribe(ObserverList<int>::Observer observer) { return observers_.Subscribe(std::move(observer)); }
@@ -64,6 +69,7 @@ class NewsList {
   std::vector<NewsRow> rows_;
   Generation generation_ = 0;
   unsigned long long version_ = 0;
+  RowId lastId_ = 0;
   ObserverList<int> observers_;
 };
 

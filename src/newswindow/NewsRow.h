@@ -2,6 +2,7 @@
 // One row of window 4's list "超列_公告". Every mode fills the same seven
 // columns, so preview, opening and the AI prompts work on any of them.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct NewsRow {
   std::string url;      // 5 "url" (hidden; news rows only)
   std::string date;     // 6 "发布日期"
   bool checked = false;
+  // Given by the list when the row goes in, never reused: what the window's
+  // gestures name, since workers append and sort while the user acts. 0 for
+  // a row not in the list.
+  std::uint64_t id = 0;
 
   bool operator==(const NewsRow&) const = default;
 };

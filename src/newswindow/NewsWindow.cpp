@@ -76,6 +76,7 @@ bool NewsWindow::Create() {
 void NewsWindow::OnDestroy() {
   destroyed_.store(true);
   KillAnnouncementTimer();
+  SwitchMode(NewsMode::None);
   // A new generation: workers still running add nothing any more.
   list_.Reset();
 }
@@ -100,11 +101,19 @@ void NewsWindow::StartAnnouncementTimerIfDue(bool restart) {
   }
 }
 
+NewsMode NewsWindow::SwitchMode(NewsMode mode) {
+  NewsMode left = mode_.exchange(mode);
+  if (left == NewsMode::StockList && mode != NewsMode::StockList && hooks_.stockListAbandoned) {
+    hooks_.stockListAbandoned();
+  }
+  return left;
+}
+
 void NewsWindow::EnterMode(NewsMode mode) {
   if (mode != NewsMode::LatestAnnouncements) {
     KillAnnouncementTimer();
   }
-  mode_.store(mode);
+  SwitchMode(mode);
 }
 
 void NewsWindow::UncheckModeRadios() {
@@ -126,7 +135,7 @@ void NewsWindow::OpenFromMainButton() {
 
 void NewsWindow::OnCloseRequested() {
   KillAnnouncementTimer();
-  mode_.store(NewsMode::None);
+  SwitchMode(NewsMode::None);
   list_.Reset();
   mainForm_.SetEnabled(mainform::kNewsWindowButton, true);
   visible_.store(false);
@@ -143,11 +152,13 @@ void NewsWindow::OnLatestAnnouncementsRadio() {
 }
 
 void NewsWindow::RefreshAnnouncementList() {
+  // The generation before the mode: a switch to another mode between the two
+  // then leaves this refill a stale generation instead of the new mode's.
+  NewsList::Generation generation = list_.CurrentGeneration();
   if (mode_.load() != NewsMode::LatestAnnouncements || destroyed_.load()) {
     return;
   }
   std::lock_guard refreshing(refreshMutex_);
-  NewsList::Generation generation = list_.CurrentGeneration();
   JsonNode stored = store_.ListAnnouncements();
   std::size_t n = stored.Size();
   if (static_cast<std::size_t>(list_.RowCount()) == n) {
@@ -239,9 +250,9 @@ void NewsWindow::LoadRiskWarnings(NewsList::Generation generation) {
                    "获取最新公告完成.最后更新:" + Now24() + "   数量：" + std::to_string(list_.RowCount()));
 }
 
-void NewsWindow::ShowPreview(int row) {
+void NewsWindow::ShowPreview(NewsList::RowId row) {
   unsigned long long ticket = ++previewTicket_;
-  std::optional<NewsRow> r = list_.Row(row);
+  std::optional<NewsRow> r = list_.RowById(row);
   if (!r) {
     return;
   }
@@ -278,8 +289,8 @@ void NewsWindow::ShowPreviewText(const std::string& text, const std::string& tit
   form_.SetCaption(kPreviewLabel, text.empty() || text == "ERROR" ? title : text);
 }
 
-void NewsWindow::OpenRow(int row) {
-  std::optional<NewsRow> r = list_.Row(row);
+void NewsWindow::OpenRow(NewsList::RowId row) {
+  std::optional<NewsRow> r = list_.RowById(row);
   if (!r) {
     return;
   }
@@ -322,7 +333,7 @@ void NewsWindow::QuickSearch() {
     services_.platform.ShowMessage("", kNoMoreResults);
     return;
   }
-  Request(Kind::SelectRow, found);
+  Request(Kind::SelectRow, rows[static_cast<std::size_t>(found)].id);
 }
 
 void NewsWindow::OnSearchWordPicked() {
@@ -330,8 +341,8 @@ void NewsWindow::OnSearchWordPicked() {
     std::lock_guard lock(searchMutex_);
     lastSearchIndex_ = 1;
   }
-  if (list_.RowCount() > 1) {
-    Request(Kind::SelectRow, 1);
+  if (std::optional<NewsRow> second = list_.Row(1)) {
+    Request(Kind::SelectRow, second->id);
   }
   QuickSearch();
 }
@@ -345,8 +356,8 @@ void NewsWindow::OpenDisclosureSearch() {
                              "/new/commonUrl/pageOfSearch?url=disclosure/list/search");
 }
 
-void NewsWindow::LocateRow(int row) {
-  std::optional<NewsRow> r = list_.Row(row);
+void NewsWindow::LocateRow(NewsList::RowId row) {
+  std::optional<NewsRow> r = list_.RowById(row);
   if (!r || r->name.empty()) {
     return;
   }
@@ -356,8 +367,8 @@ void NewsWindow::LocateRow(int row) {
   }
 }
 
-void NewsWindow::ListAllOfStock(int row) {
-  std::optional<NewsRow> r = list_.Row(row);
+void NewsWindow::ListAllOfStock(NewsList::RowId row) {
+  std::optional<NewsRow> r = list_.RowById(row);
   if (!r || r->code.empty()) {
     return;
   }
@@ -380,21 +391,21 @@ void NewsWindow::OpenFeishuRecord() {
   }
 }
 
-void NewsWindow::CopyRowPrompt(int row) {
-  if (std::optional<NewsRow> r = list_.Row(row)) {
+void NewsWindow::CopyRowPrompt(NewsList::RowId row) {
+  if (std::optional<NewsRow> r = list_.RowById(row)) {
     services_.platform.SetClipboardText(SingleRowPrompt(*r, services_.endpoints));
   }
 }
 
-void NewsWindow::CopyDigestPrompt(int selectedRow) {
-  std::optional<NewsRow> selected = list_.Row(selectedRow);
+void NewsWindow::CopyDigestPrompt(NewsList::RowId selectedRow) {
+  std::optional<NewsRow> selected = list_.RowById(selectedRow);
   services_.platform.SetClipboardText(CheckedRowsPrompt(list_.Rows(), PromptKind::Digest,
                                                         selected ? selected->name : std::string(),
                                                         form_.Checked(kLatestNewsRadio), services_.endpoints));
 }
 
-void NewsWindow::CopyBatchPrompt(int selectedRow) {
-  std::optional<NewsRow> selected = list_.Row(selectedRow);
+void NewsWindow::CopyBatchPrompt(NewsList::RowId selectedRow) {
+  std::optional<NewsRow> selected = list_.RowById(selectedRow);
   services_.platform.SetClipboardText(CheckedRowsPrompt(list_.Rows(), PromptKind::Batch,
                                                         selected ? selected->name : std::string(),
                                                         form_.Checked(kLatestNewsRadio), services_.endpoints));

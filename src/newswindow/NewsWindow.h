@@ -31,7 +31,7 @@ enum class NewsMode { None, LatestAnnouncements, LatestNews, RiskWarnings, Stock
 struct NewsWindowRequest {
   enum class Kind { Show, Hide, Raise, SelectRow };
   Kind kind = Kind::Show;
-  int row = -1;  // SelectRow: select, show and focus this row
+  NewsList::RowId row = 0;  // SelectRow: select, show and focus this row
 };
 
 class NewsWindow {
@@ -48,6 +48,9 @@ class NewsWindow {
     // F3 and F4 in the list: the main window's "打开AI" and "数据记录".
     std::function<void()> openAiSite;
     std::function<void()> openFeishuRecord;
+    // The window left the one-stock list (another mode, or closed): a list
+    // still being fetched is not wanted any more.
+    std::function<void()> stockListAbandoned;
   };
 
   NewsWindow(Services& services, Form& mainForm, StList& stList, AnnouncementStore& store, const ServerLines& lines,
@@ -88,10 +91,14 @@ class NewsWindow {
   void LoadNews(NewsList::Generation generation);
   void LoadRiskWarnings(NewsList::Generation generation);
 
+  // Every gesture names its row by the id the list gave it: the 20-second
+  // tick and the fillers append and sort while the user acts, so a row
+  // number taken earlier may name another announcement.
+  //
   // The selected row changed (also Up and Down): the preview follows it.
-  void ShowPreview(int row);
+  void ShowPreview(NewsList::RowId row);
   // "打开.." and a double-click.
-  void OpenRow(int row);
+  void OpenRow(NewsList::RowId row);
   // "速查", and a word picked in the combo box.
   void QuickSearch();
   void OnSearchWordPicked();
@@ -100,17 +107,17 @@ class NewsWindow {
   // "查询所有股票公告".
   void OpenDisclosureSearch();
   // "定位".
-  void LocateRow(int row);
+  void LocateRow(NewsList::RowId row);
   // "获取该股所有公告".
-  void ListAllOfStock(int row);
+  void ListAllOfStock(NewsList::RowId row);
   // F3 / F4 in the list.
   void OpenAiSite();
   void OpenFeishuRecord();
 
   // The AI prompt items; each puts its prompt on the clipboard.
-  void CopyRowPrompt(int row);
-  void CopyDigestPrompt(int selectedRow);
-  void CopyBatchPrompt(int selectedRow);
+  void CopyRowPrompt(NewsList::RowId row);
+  void CopyDigestPrompt(NewsList::RowId selectedRow);
+  void CopyBatchPrompt(NewsList::RowId selectedRow);
 
   // One stock's announcement list. Begin empties the list into the loading
   // state, stops the panel's timer and (from the ST list's menu) shows the
@@ -125,7 +132,9 @@ class NewsWindow {
   void Unsubscribe(int id) { requests_.Unsubscribe(id); }
 
  private:
-  void Request(NewsWindowRequest::Kind kind, int row = -1) const { requests_.Notify({kind, row}); }
+  void Request(NewsWindowRequest::Kind kind, NewsList::RowId row = 0) const { requests_.Notify({kind, row}); }
+  // Sets the mode; leaving the one-stock list abandons it.
+  NewsMode SwitchMode(NewsMode mode);
   void StartAnnouncementTimerIfDue(bool restart);
   void EnterMode(NewsMode mode);
   void UncheckModeRadios();

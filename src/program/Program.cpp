@@ -103,12 +103,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   // A clicked row shows its stock in windows 2 and 3, whose summary reads
   // the panel's penalty step; a row of the watchlist shows its daily chart.
   detailPanel.Connect().showDailyChart = [this](const std::string& code) { dailyChart.ShowDailyChart(code); };
-  detailPanel.Connect().showAiInterpretation = [this](const std::string& code) {
-    const int row = stList.FindRowByCode(code);
-    if (row >= 0) {
-      ai.ShowAiInterpretation(row);
-    }
-  };
+  detailPanel.Connect().showAiInterpretation = [this](const std::string& code) { ai.ShowAiInterpretation(code); };
   ai.Connect().penaltySummary = [this] { return detailPanel.PenaltySummary(); };
   listActions.Connect().deepAnalysisPrompt = [this](const std::string& code) { ai.CopyDeepAnalysisPrompt(code); };
   watchlist.records.Connect().showDailyChart = [this](const std::string& code) { dailyChart.ShowDailyChart(code); };
@@ -130,6 +125,8 @@ void Program::ConnectStockListsToNewsWindow() {
   newsWindow.Connect().listAllOfStock = [this](const std::string& code, const std::string& name) {
     stockLists.ListAllFromWindow(code, name);
   };
+  // Leaving the list, or closing window 4, stops its page requests.
+  newsWindow.Connect().stockListAbandoned = [this] { stockLists.Cancel(); };
 }
 
 bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {

@@ -159,6 +159,22 @@ void Form::SetSelected(std::string_view name, int selected) {
   Notify({std::string(name)});
 }
 
+bool Form::EditItems(std::string_view name,
+                     const std::function<bool(std::vector<ComboItem>& items, int& selected)>& edit) {
+  {
+    std::lock_guard lock(mutex_);
+    Control* c = Find(name);
+    if (c == nullptr || !edit(c->items, c->selected)) {
+      return false;
+    }
+    if (c->selected < -1 || c->selected >= static_cast<int>(c->items.size())) {
+      c->selected = -1;
+    }
+  }
+  Notify({std::string(name)});
+  return true;
+}
+
 bool Form::TryDisable(std::string_view name) {
   {
     std::lock_guard lock(mutex_);

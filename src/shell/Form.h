@@ -76,6 +76,12 @@ class Form {
   void SetCaption(std::string_view name, std::string_view caption);
   void SetCombo(std::string_view name, std::vector<ComboItem> items, int selected, std::string_view editText);
   void SetSelected(std::string_view name, int selected);
+  // Reads and changes a list's items and selection under the form's lock, so
+  // a worker's tick and the user's add, delete or toggle never undo each
+  // other. `edit` returns whether it changed anything (only then observers
+  // hear); it must not call back into the form. A selection past the items
+  // becomes -1.
+  bool EditItems(std::string_view name, const std::function<bool(std::vector<ComboItem>& items, int& selected)>& edit);
 
   // Disables the button when it is enabled and says whether it did: a button
   // that is disabled while its worker runs is the "running" flag, and this is

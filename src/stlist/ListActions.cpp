@@ -14,11 +14,6 @@ namespace {
 constexpr std::chrono::milliseconds kOpenAllPause{10};
 constexpr char kStTimeMissingText[] = "请先获取被st时间";
 
-std::optional<StRow> RowOf(const StList& list, std::string_view code) {
-  int row = list.FindRowByCode(code);
-  return row < 0 ? std::nullopt : list.Row(row);
-}
-
 PageStock RefOf(const StRow& row) {
   return {row.cells[kColCode], row.cells[kColName], row.cells[kColCompanyName]};
 }
@@ -34,7 +29,7 @@ bool IsArtCode(std::string_view text) {
 }  // namespace
 
 void ListActions::CopyCell(std::string_view code, int column) {
-  std::optional<StRow> row = RowOf(list_, code);
+  std::optional<StRow> row = list_.RowByCode(code);
   if (!row || column < 0 || column >= kStColumnCount) {
     return;
   }
@@ -46,13 +41,13 @@ void ListActions::CopyCell(std::string_view code, int column) {
 }
 
 void ListActions::OpenPage(std::string_view code, StockPage page) {
-  if (std::optional<StRow> row = RowOf(list_, code)) {
+  if (std::optional<StRow> row = list_.RowByCode(code)) {
     OpenAddresses(StockPageAddresses(services_.endpoints, page, RefOf(*row)));
   }
 }
 
 void ListActions::OpenAll(std::string_view code) {
-  std::optional<StRow> row = RowOf(list_, code);
+  std::optional<StRow> row = list_.RowByCode(code);
   if (!row) {
     return;
   }
@@ -69,7 +64,7 @@ void ListActions::OpenAll(std::string_view code) {
 }
 
 void ListActions::OpenCellPdf(std::string_view code, int column, int member) {
-  std::optional<StRow> row = RowOf(list_, code);
+  std::optional<StRow> row = list_.RowByCode(code);
   if (!row || column < 0 || column >= kStColumnCount) {
     return;
   }

@@ -6,6 +6,7 @@
 #include "shell/MainFormControls.h"
 #include "shell/Platform.h"
 #include "common/Gbk.h"
+#include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 #include "stlist/NameInitials.h"
 
@@ -26,12 +27,16 @@ bool NameMatches(const std::string& name, std::string_view query) {
 }
 
 // A stock code is six digits, so it fits the item's number; the combo is never
-// saved, so nothing else reads that number.
+// saved, so nothing else reads that number. A code the server sent that is no
+// such number gets -1, which names no stock.
 ComboItem ComboItemOf(const StRow& row) {
-  return {row.Name(), static_cast<long long>(LeadingNumber(row.Code()))};
+  return {row.Name(), FitInteger<long long>(LeadingNumber(row.Code())).value_or(-1)};
 }
 
 std::string CodeOfItem(const ComboItem& item) {
+  if (item.value < 0) {
+    return {};
+  }
   char code[32];
   std::snprintf(code, sizeof code, "%06lld", item.value);
   return code;
@@ -65,11 +70,14 @@ void ListFilters::ApplyFilters() {
   }
 }
 
-void ListFilters::AddToBlacklist(int row) {
-  std::string name = list_.Cell(row, kColName);
-  if (name.empty()) {
+void ListFilters::AddToBlacklist(std::string_view code) {
+  // The name is read with the row found, under one lock: a row number taken
+  // earlier may hold another stock once a worker has sorted the list.
+  std::optional<StRow> stock = list_.RowByCode(code);
+  if (!stock || stock->Name().empty()) {
     return;
   }
+  const std::string& name = stock->Name();
   std::string blacklist = form_.Text(kBlacklistEdit);
   if (FindText(blacklist, name) > 0) {
     services_.platform.ShowMessage("", "已加入黑名单，请勿重复操作！");
@@ -78,20 +86,21 @@ void ListFilters::AddToBlacklist(int row) {
   form_.SetText(kBlacklistEdit, blacklist + "|" + name);
 }
 
-int ListFilters::LocateRow(std::string_view query) {
+std::string ListFilters::LocateCode(std::string_view query) {
   std::vector<StRow> rows = list_.Snapshot();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!NameMatches(rows[i].Name(), query)) {
       continue;
     }
     if (i > 0) {
-      Control combo = form_.Get(kLocateCombo);
-      combo.items.push_back(ComboItemOf(rows[i]));
-      form_.SetCombo(kLocateCombo, combo.items, combo.selected, combo.text);
+      form_.EditItems(kLocateCombo, [&](std::vector<ComboItem>& items, int&) {
+        items.push_back(ComboItemOf(rows[i]));
+        return true;
+      });
     }
-    return static_cast<int>(i);
+    return rows[i].Code();
   }
-  return -1;
+  return {};
 }
 
 int ListFilters::ShowStock(const std::string& code) {
@@ -110,9 +119,9 @@ void ListFilters::ShowAndRefreshPanel(const std::string& code) {
 }
 
 void ListFilters::QuickLocate() {
-  int row = LocateRow(form_.Text(kLocateNameEdit));
-  ShowStock(row >= 0 ? list_.Cell(row, kColCode) : std::string());
-  if (row >= 0) {
+  std::string code = LocateCode(form_.Text(kLocateNameEdit));
+  ShowStock(code);
+  if (!code.empty()) {
     form_.SetText(kLocateNameEdit, "");
   }
 }

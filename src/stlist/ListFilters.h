@@ -30,12 +30,13 @@ class ListFilters {
   // Re-fetches unless a fetch runs (which reads the boxes as it goes).
   void ApplyFilters();
 
-  // "加入黑名单" for a row.
-  void AddToBlacklist(int row);
+  // "加入黑名单" for a stock.
+  void AddToBlacklist(std::string_view code);
 
-  // The first row whose name or name initials contain the query (ignoring
-  // case), or -1. A match below the first row is added to the search combo.
-  int LocateRow(std::string_view query);
+  // The code of the first row whose name or name initials contain the query
+  // (ignoring case), or "". A match below the first row is added to the
+  // search combo.
+  std::string LocateCode(std::string_view query);
   // The hidden quick-locate button (and Enter in its edit box).
   void QuickLocate();
   // Other windows show a stock here through this.

@@ -97,6 +97,15 @@ int StList::FindRowByCode(std::string_view code) const {
   return FindRowLocked(code);
 }
 
+std::optional<StRow> StList::RowByCode(std::string_view code) const {
+  std::lock_guard lock(mutex_);
+  int row = FindRowLocked(code);
+  if (row < 0) {
+    return std::nullopt;
+  }
+  return rows_[static_cast<std::size_t>(row)];
+}
+
 int StList::FindRowLocked(std::string_view code) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].cells[kColCode] == code) {

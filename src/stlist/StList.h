@@ -68,8 +68,11 @@ class StList {
 
   // Writes the cell only when the bytes differ; true when it wrote.
   bool WriteCell(int row, int column, std::string_view text);
-  // Index of the first row whose code equals `code`, or -1.
+  // Index of the first row whose code equals `code`, or -1. An index is only
+  // good until the next sort: to read a stock's cells use RowByCode.
   int FindRowByCode(std::string_view code) const;
+  // The first row of `code`, found and copied under one lock.
+  std::optional<StRow> RowByCode(std::string_view code) const;
   // Finds the row of `code` and runs `edit` on it under the lock; false when
   // the code has no row. `edit` must not call back into the list.
   bool EditRowByCode(std::string_view code, const std::function<void(RowEditor&)>& edit);

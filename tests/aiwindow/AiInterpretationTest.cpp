@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "program/Program.h"
 #include "aiwindow/AiLayout.h"
@@ -90,7 +91,7 @@ TEST(AiInterpretationTest, EveryKindShowsItsPageOnTheCurrentLine) {
   for (const Case& c : cases) {
     f.pages.clear();
     f.program.mainForm.SetChecked(c.radio, true);
-    f.program.ai.ShowAiInterpretation(0);
+    f.program.ai.ShowAiInterpretation("600001");
     EXPECT_EQ(f.pages, std::vector<std::string>{c.address}) << c.radio;
   }
   EXPECT_NE(hourly, item);
@@ -100,7 +101,7 @@ TEST(AiInterpretationTest, EveryKindShowsItsPageOnTheCurrentLine) {
   f.program.mainForm.SetChecked(mainform::kLineTwoRadio, true);
   f.program.mainForm.SetChecked(mainform::kKindBusinessRadio, true);
   f.pages.clear();
-  f.program.ai.ShowAiInterpretation(0);
+  f.program.ai.ShowAiInterpretation("600001");
   EXPECT_EQ(f.pages, std::vector<std::string>{"http://" + f.t.endpoints.line2Host +
                                               "/api/display.php?id=600001&cz=zy&api_key=" + hourly});
 }
@@ -108,7 +109,7 @@ TEST(AiInterpretationTest, EveryKindShowsItsPageOnTheCurrentLine) {
 TEST(AiInterpretationTest, NothingHappensWhileTheBoxIsUnchecked) {
   AiFixture f;
   f.program.mainForm.SetChecked(mainform::kOpenAiCheck, false);
-  f.program.ai.ShowAiInterpretation(0);
+  f.program.ai.ShowAiInterpretation("600001");
   f.program.ai.OnKindButton(AiKind::Event);
   EXPECT_TRUE(f.pages.empty());
   EXPECT_EQ(f.aiForm().Caption(aiform::kNameLabel), "ST名称");
@@ -145,7 +146,7 @@ TEST(AiInterpretationTest, KindsWithoutContentSayWhyAndKeepThePage) {
   EXPECT_FALSE(f.aiForm().Enabled(aiform::kRestructuringButton));
   EXPECT_FALSE(f.aiForm().Enabled(aiform::kEventButton));
 
-  f.program.ai.ShowAiInterpretation(0);  // a row with both: both buttons work
+  f.program.ai.ShowAiInterpretation("600001");  // a row with both: both buttons work
   EXPECT_TRUE(f.aiForm().Enabled(aiform::kRestructuringButton));
   EXPECT_TRUE(f.aiForm().Enabled(aiform::kEventButton));
   EXPECT_EQ(f.pages.size(), 1u);
@@ -153,13 +154,41 @@ TEST(AiInterpretationTest, KindsWithoutContentSayWhyAndKeepThePage) {
 
 TEST(AiInterpretationTest, SummaryFromTheRowsCellsAndThePanelsPenaltySummary) {
   AiFixture f;
-  f.program.ai.ShowAiInterpretation(0);
+// A worker sorts the list between the user's pick and window 2's work: the
+// click and the kind buttons show the stock picked, not the one that has
+// taken its row.
+TEST(AiInterpretationTest, TheClickAndTheKindButtonsShowThePickedStockAfterASort) {
+  AiFixture f;
+  struct Case {
+    const char* name;
+    std::function<void(AiFixture&)> pick;
+  };
+  const Case cases[] = {
+      {"row click", [](AiFixture& a) { a.program.detailPanel.Connect().showAiInterpretation("920002"); }},
+      {"kind button", [](AiFixture& a) { a.program.ai.OnKindButton(AiKind::Business); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.program.mainForm.SetChecked(mainform::kKindBusinessRadio, true);
+    f.program.stList.SetCurrentCode("920002");
+    const int picked = f.program.stList.CurrentRow();
+    f.program.stList.SortByColumn(kColCode, SortKind::Text, picked == 0);
+    ASSERT_NE(f.program.stList.Cell(picked, kColCode), "920002");
+    f.pages.clear();
+    c.pick(f);
+    ASSERT_EQ(f.pages.size(), 1u);
+    EXPECT_NE(f.pages[0].find("id=920002&cz=zy"), std::string::npos) << f.pages[0];
+    EXPECT_EQ(f.aiForm().Caption(aiform::kNameLabel), "ST戊");
+  }
+}
+
+  f.program.ai.ShowAiInterpretation("600001");
   EXPECT_EQ(f.aiForm().Text(aiform::kSummaryEdit),
             "*ST甲乙(600001)：股价:2.35，股东人数:3.2万，总市值:12.3亿，净资产:-1.5亿，负债率:98.1%，人气:1234\r\n\r\n"
             "被ST原因:净资产为负\r\n\r\n被ST时间:2026-04-30 ，审计意见:无法表示意见，证监会立案，罚款500万\r\n\r\n"
             "业绩信息:营收:1.20亿（2025年三季报） ，实控人:张三，五日涨幅:-3.2%\r\n\r\n行业背景:光伏设备");
   // No "|AN" in column 9: no ST time; no penalties: no penalty part.
-  f.program.ai.ShowAiInterpretation(1);
+  f.program.ai.ShowAiInterpretation("920002");
   EXPECT_EQ(f.aiForm().Text(aiform::kSummaryEdit),
             "ST戊(920002)：股价:2.35，股东人数:3.2万，总市值:12.3亿，净资产:-1.5亿，负债率:98.1%，人气:1234\r\n\r\n"
             "被ST原因:净资产为负\r\n\r\n被ST时间: ，审计意见:无法表示意见\r\n\r\n"

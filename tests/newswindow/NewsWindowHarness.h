@@ -91,6 +91,22 @@ struct NewsWindowHarness : TestServices {
     return codes;
   }
 
+  // Gestures name rows by the id the list gave them.
+  NewsList::RowId IdAt(int row) {
+    std::optional<NewsRow> r = news().List().Row(row);
+    return r ? r->id : 0;
+  }
+  NewsList::RowId IdOfArt(const std::string& art) { return IdAt(news().List().FindArtCode(art)); }
+  int IndexOf(NewsList::RowId id) {
+    std::vector<NewsRow> rows = news().List().Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].id == id) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+
   std::string Preview() { return news().NewsForm().Caption(newsform::kPreviewLabel); }
 
   // Every worker started so far has ended.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
 #include <thread>
 
@@ -198,13 +199,13 @@ TEST(PreviewTest, CachedTextIsShownWithoutARequestAndFetchedAgainWhenTheFileIsGo
     std::ofstream out(cache.FileOf("AN1"), std::ios::binary);
     out << Utf8ToGbk("缓存的解读");
   }
-  h.news().ShowPreview(0);
+  h.news().ShowPreview(h.IdAt(0));
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(h.Preview(), "缓存的解读");
   EXPECT_TRUE(h.server.RequestsTo("/display_im.php").empty());
 
   std::filesystem::remove(cache.FileOf("AN1"));
-  h.news().ShowPreview(0);
+  h.news().ShowPreview(h.IdAt(0));
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(h.Preview(), "服务器解读\r\n第二行");
   EXPECT_EQ(h.server.RequestsTo("/display_im.php").size(), 1u);
@@ -227,7 +228,7 @@ TEST(PreviewTest, PendingAndFailedTextsAreNeverCached) {
       std::lock_guard lock(mutex);
       answer = text;
     }
-    h.news().ShowPreview(0);
+    h.news().ShowPreview(h.IdAt(0));
     ASSERT_TRUE(h.Settle());
     EXPECT_FALSE(std::filesystem::exists(cache.FileOf("AN1"))) << text;
     std::string shown = std::string(text).empty() || std::string(text) == "ERROR" ? "关于股份质押的公告" : text;
@@ -237,7 +238,7 @@ TEST(PreviewTest, PendingAndFailedTextsAreNeverCached) {
     std::lock_guard lock(mutex);
     answer = "解读完成";
   }
-  h.news().ShowPreview(0);
+  h.news().ShowPreview(h.IdAt(0));
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(cache.Read("AN1"), "解读完成");
 }
@@ -248,8 +249,8 @@ TEST(PreviewTest, AHostileArtCodeNeverLeavesTheCacheFolder) {
   h.Store("../x", "关于股份质押的公告");
   h.Store("..\\y", "关于股份质押的公告");
   h.news().OpenFromMainButton();
-  h.news().ShowPreview(0);
-  h.news().ShowPreview(1);
+  h.news().ShowPreview(h.IdAt(0));
+  h.news().ShowPreview(h.IdAt(1));
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(h.Preview(), "关于股份质押的公告");
   EXPECT_TRUE(h.server.RequestsTo("/display_im.php").empty());
@@ -269,8 +270,8 @@ TEST(PreviewTest, TheLatestSelectionWins) {
   h.Store("AN1", "关于股份质押的公告", "2026-12-14 15:00:00");
   h.Store("AN2", "关于诉讼的公告", "2026-12-14 16:00:00");
   h.news().OpenFromMainButton();
-  int an1 = h.news().List().FindArtCode("AN1");
-  int an2 = h.news().List().FindArtCode("AN2");
+  NewsList::RowId an1 = h.IdOfArt("AN1");
+  NewsList::RowId an2 = h.IdOfArt("AN2");
   h.news().ShowPreview(an1);  // slow answer
   h.news().ShowPreview(an2);
   ASSERT_TRUE(h.Settle());
@@ -284,7 +285,7 @@ TEST(PreviewTest, RoutineTitlesAndNewsShowTheTitleWithoutARequest) {
   ServeInterpretation(h, [](const std::string&) { return "解读"; });
   h.Store("AN1", "关于召开临时股东会的会议决议");
   h.news().OpenFromMainButton();
-  h.news().ShowPreview(0);
+  h.news().ShowPreview(h.IdAt(0));
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(h.Preview(), "关于召开临时股东会的会议决议");
   EXPECT_TRUE(h.server.RequestsTo("/display_im.php").empty());
@@ -307,7 +308,7 @@ TEST(NewsWindowTest, QuickSearchFindsTheNextMatchAndWraps) {
   h.news().NewsForm().SetText(kSearchCombo, "董事会");
   auto selected = [&] {
     std::lock_guard lock(mutex);
-    return seen.empty() ? -2 : seen.back().row;
+    return seen.empty() ? -2 : h.IndexOf(seen.back().row);
   };
   h.news().QuickSearch();
   EXPECT_EQ(selected(), 0);
@@ -331,9 +332,9 @@ TEST(NewsWindowTest, OpenRowOpensTheNewsPageOrThePdf) {
   NewsList::Generation g = h.news().BeginStockList(false);
   NewsRow news{"*ST甲", "最新资讯", "标题", "600001", "202612140001", "http://finance.eastmoney.com/a/1.html", ""};
   ASSERT_TRUE(h.news().ShowStockList(g, {news, StockRow("AN9", "公告"), StockRow("../x", "公告")}));
-  h.news().OpenRow(0);
-  h.news().OpenRow(1);
-  h.news().OpenRow(2);
+  h.news().OpenRow(h.IdAt(0));
+  h.news().OpenRow(h.IdAt(1));
+  h.news().OpenRow(h.IdAt(2));
   EXPECT_EQ(h.platform.Opened(), (std::vector<std::string>{"http://finance.eastmoney.com/a/1.html",
                                                             "https://pdf.dfcfw.com/pdf/H2_AN9_1.pdf"}));
 }
@@ -390,7 +391,7 @@ TEST(NewsWindowTest, OneStocksListFromTheStListAndFromTheWindowFillsTheWindow) {
   EXPECT_EQ(h.news().List().Rows()[0].name, "*ST甲");
   EXPECT_EQ(h.news().NewsForm().Caption(kProgressLabel), "");
 
-  h.news().ListAllOfStock(0);  // the row's own stock, from window 4's menu
+  h.news().ListAllOfStock(h.IdAt(0));  // the row's own stock, from window 4's menu
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(h.ArtCodes(), (std::vector<std::string>{"AN1"}));
   EXPECT_EQ(h.server.RequestsTo("/api/security/ann").size(), 4u) << "each walk ends at its first empty page";
@@ -406,17 +407,93 @@ TEST(NewsWindowTest, MenuItemsReachTheirHooksAndTheClipboard) {
   h.news().Connect().locateInMainList = [&](const std::string& name) { located.push_back(name); };
   NewsList::Generation g = h.news().BeginStockList(false);
   ASSERT_TRUE(h.news().ShowStockList(g, {StockRow("AN1", "关于收购资产的公告")}));
-  h.news().ListAllOfStock(0);
-  h.news().LocateRow(0);
+  h.news().ListAllOfStock(h.IdAt(0));
+  h.news().LocateRow(h.IdAt(0));
   EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"600001", "*ST甲"}}));
   EXPECT_EQ(located, (std::vector<std::string>{"*ST甲"}));
   EXPECT_EQ(h.program.mainForm.Text(mainform::kLocateNameEdit), "*ST甲");
-  h.news().CopyRowPrompt(0);
+  h.news().CopyRowPrompt(h.IdAt(0));
   EXPECT_TRUE(h.platform.Clipboard().ends_with("。 公告链接：https://pdf.dfcfw.com/pdf/H2_AN1_1.pdf"));
   h.news().CheckAll(true);
-  h.news().CopyBatchPrompt(0);
+  h.news().CopyBatchPrompt(h.IdAt(0));
   EXPECT_TRUE(h.platform.Clipboard().starts_with("下面是几篇上市公司[*ST甲]发布的公告"));
   EXPECT_TRUE(h.platform.Clipboard().ends_with("[\r\n1. 关于收购资产的公告:https://pdf.dfcfw.com/pdf/H2_AN1_1.pdf]"));
+}
+
+// The user opens the menu on an announcement; the 20-second tick brings a
+// newer one of another stock, which sorts to the top, before an item is
+// chosen. Every item acts on the announcement the menu was opened on.
+TEST(NewsWindowTest, MenuItemsActOnThePickedAnnouncementAfterTheTickReorders) {
+  test::NewsWindowHarness h;
+  std::vector<std::pair<std::string, std::string>> listed;
+  h.news().Connect().listAllOfStock = [&](const std::string& code, const std::string& name) {
+    listed.emplace_back(code, name);
+  };
+  std::vector<std::string> located;
+  h.news().Connect().locateInMainList = [&](const std::string& name) { located.push_back(name); };
+  h.Store("AN1", "关于收购资产的公告", "2026-12-14 15:10:00");
+  h.news().OpenFromMainButton();
+  const NewsList::RowId picked = h.IdAt(0);
+
+  h.program.store.AddAnnouncement({"ST乙", "重大事项", "关于诉讼的公告", "2026-12-14 16:20:00", "AN2", "000002"},
+                                  SendFlag::Silent);
+  h.news().RefreshAnnouncementList();
+  ASSERT_EQ(h.ArtCodes(), (std::vector<std::string>{"AN2", "AN1"}));
+
+  h.news().OpenRow(picked);
+  EXPECT_EQ(h.platform.Opened(), std::vector<std::string>{"https://pdf.dfcfw.com/pdf/H2_AN1_1.pdf"});
+  h.news().CopyRowPrompt(picked);
+  EXPECT_TRUE(h.platform.Clipboard().find("关于收购资产的公告") != std::string::npos);
+  h.news().CheckAll(true);
+  h.news().CopyBatchPrompt(picked);
+  EXPECT_TRUE(h.platform.Clipboard().starts_with("下面是几篇上市公司[*ST甲]发布的公告"));
+  h.news().LocateRow(picked);
+  EXPECT_EQ(located, std::vector<std::string>{"*ST甲"});
+  h.news().ListAllOfStock(picked);
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"600001", "*ST甲"}}));
+
+  // A row gone with its list is acted on no more.
+  h.news().OnCloseRequested();
+  h.news().OpenRow(picked);
+  EXPECT_EQ(h.platform.Opened().size(), 1u);
+}
+
+// A one-stock list still walking its pages when the user turns to another
+// mode, or closes the window, asks for no further page.
+TEST(NewsWindowTest, AnAbandonedOneStockListStopsItsPages) {
+  struct Case {
+    const char* name;
+    std::function<void(NewsWindow&)> leave;
+  };
+  const Case cases[] = {
+      {"another mode", [](NewsWindow& news) { news.OnLatestAnnouncementsRadio(); }},
+      {"window closed", [](NewsWindow& news) { news.OnCloseRequested(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::NewsWindowHarness h;
+    std::promise<void> firstAsked;
+    std::promise<void> leftDone;
+    std::shared_future<void> left = leftDone.get_future().share();
+    std::atomic<bool> once{false};
+    h.server.Answer("GET", "/api/security/ann", [&](const test::RecordedRequest&) {
+      if (!once.exchange(true)) {
+        firstAsked.set_value();
+        left.wait();
+      }
+      return Reply(200, AnnPage({AnnItem("AN1", "关于诉讼的公告", "甲股份", "600001", "2026-12-14 09:00:00:000")}));
+    });
+    StRow stock;
+    stock.cells[kColCode] = "600001";
+    stock.cells[kColName] = "*ST甲";
+    h.program.stList.AppendRow(stock);
+    h.program.listActions.AllAnnouncements("600001");
+    firstAsked.get_future().wait();
+    c.leave(h.news());
+    leftDone.set_value();
+    ASSERT_TRUE(h.Settle());
+    EXPECT_EQ(h.server.RequestsTo("/api/security/ann").size(), 1u);
+  }
 }
 
 // ---- news and risk warnings from East Money ----
@@ -455,7 +532,7 @@ TEST(NewsWindowTest, LatestNewsListsTodaysItemsOfEveryStockNewestFirst) {
   EXPECT_EQ(h.news().NewsForm().Caption(kStatusBar), "获取最新资讯完成,最后更新:2026-12-14 16:00:00");
   EXPECT_EQ(h.server.RequestsTo("/comm/wap/getListInfo").size(), 2u);
   // In the news mode the preview is the title, with no request.
-  h.news().ShowPreview(0);
+  h.news().ShowPreview(h.IdAt(0));
   ASSERT_TRUE(h.Settle());
   EXPECT_EQ(h.Preview(), "乙新闻");
 }

@@ -58,11 +58,19 @@ TEST(ListFiltersTest, FilterChangeDuringFetchStartsNothing) {
 TEST(ListFiltersTest, BlacklistAddsOnceThenWarns) {
   test::StListHarness h;
   h.FetchAll();
-  int row = h.list.FindRowByCode("600005");
+  // The menu was opened on 600005; a worker reorders the list before the
+  // item is chosen, so the row that held it now holds another stock.
+  int picked = h.list.FindRowByCode("600005");
+  for (bool ascending : {false, true}) {
+    if (h.list.Cell(picked, kColCode) == "600005") {
+      h.list.SortByColumn(kColCode, SortKind::Text, ascending);
+    }
+  }
+  ASSERT_NE(h.list.Cell(picked, kColCode), "600005");
   h.form.SetText(kBlacklistEdit, "|ST甲");
-  h.filters.AddToBlacklist(row);
+  h.filters.AddToBlacklist("600005");
   EXPECT_EQ(h.form.Text(kBlacklistEdit), "|ST甲|*ST叠五");
-  h.filters.AddToBlacklist(row);
+  h.filters.AddToBlacklist("600005");
   EXPECT_EQ(h.form.Text(kBlacklistEdit), "|ST甲|*ST叠五");
   ASSERT_EQ(h.platform.Messages().size(), 1u);
   EXPECT_EQ(h.platform.Messages()[0].text, "已加入黑名单，请勿重复操作！");

@@ -1,7 +1,8 @@
 // Window 4 under the offscreen platform, opened from the main window's
 // button over a real announcement store: hidden at start, the panel's rows,
-// the preview of a selected row, the menu "操作", the prompt on Qt's
-// clipboard, and closing it hides it and gives the button back.
+// the preview of a selected row and of other keys, the menu "操作", the mode
+// radios of a one-stock list, the prompt on Qt's clipboard, and closing it
+// hides it and gives the button back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,6 +73,12 @@ TEST(NewsWindowViewTest, OpensFromTheButtonShowsPreviewAndMenuAndClosesIntoTheBu
   auto* preview = news->findChild<QLabel*>(ToQ(kPreviewLabel));
   EXPECT_TRUE(ProcessUntil([&] { return preview->text() == "cached"; }));
 
+  // Any key other than Up and Down shows the first row's interpretation.
+  news->List()->setCurrentCell(1, 2);
+  EXPECT_TRUE(ProcessUntil([&] { return preview->text() == ToQ("关于股份质押的公告"); }));
+  QTest::keyClick(news->List(), Qt::Key_A);
+  EXPECT_TRUE(ProcessUntil([&] { return preview->text() == "cached"; }));
+
   QMenu* menu = news->BuildMenu(0);
   ASSERT_NE(menu, nullptr);
   QStringList items;
@@ -80,6 +87,18 @@ TEST(NewsWindowViewTest, OpensFromTheButtonShowsPreviewAndMenuAndClosesIntoTheBu
   }
   EXPECT_EQ(items, (QStringList{"打开..", "复制信息给Ai", "复制多信息给AI", "批量复制信息给AI", "获取该股所有公告", "定位"}));
   delete menu;
+
+  // A one-stock list unchecks every mode radio, visibly.
+  h.news().BeginStockList(false);
+  auto anyRadioChecked = [&] {
+    for (auto* radio : news->findChildren<QRadioButton*>()) {
+      if (radio->isChecked()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(ProcessUntil([&] { return !anyRadioChecked(); }));
 
   news->close();
   EXPECT_TRUE(ProcessUntil([&] { return !news->isVisible() && news->List()->rowCount() == 0; }));
@@ -102,7 +121,7 @@ TEST(NewsWindowViewTest, PromptReachesQtsClipboard) {
   NewsList::Generation g = program.newsWindow.BeginStockList(false);
   ASSERT_TRUE(program.newsWindow.ShowStockList(
       g, {NewsRow{"*ST甲", "临时公告", " 关于签署重整投资协议的公告", "600001", "AN7", "", "2026-12-14"}}));
-  program.newsWindow.CopyRowPrompt(0);
+  program.newsWindow.CopyRowPrompt(program.newsWindow.List().Row(0)->id);
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             ToQ("我是一名投资者，请把下面重整投资人协议的重要内容，做成一个表格，方便我记录，公告链接："
                 "https://pdf.dfcfw.com/pdf/H2_AN7_1.pdf"));

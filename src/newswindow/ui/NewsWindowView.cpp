@@ -23,6 +23,8 @@ namespace {
 using namespace newsform;
 
 constexpr QSize kWindowSize{776, 614};
+// Column 0 of each shown row carries the list's id of that row.
+constexpr int kRowIdRole = Qt::UserRole + 1;
 
 QString Cell(const NewsRow& row, int column) {
   switch (column) {
@@ -49,6 +51,7 @@ void SetRow(QTableWidget* list, int r, const NewsRow& row) {
     if (c == 0) {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
+      item->setData(kRowIdRole, QVariant::fromValue<qulonglong>(row.id));
     }
     list->setItem(r, c, item);
   }
@@ -76,13 +79,13 @@ NewsWindowView::NewsWindowView(NewsWindow& news, QWidget* parent) : QWidget(pare
 
   connect(list_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
     if (row >= 0 && row != previous) {
-      news_.ShowPreview(row);
+      news_.ShowPreview(IdAt(row));
     }
   });
-  connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { news_.OpenRow(row); });
+  connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { news_.OpenRow(IdAt(row)); });
   connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == 0) {
-      news_.List().SetChecked(item->row(), item->checkState() == Qt::Checked);
+      news_.List().SetChecked(item->data(kRowIdRole).toULongLong(), item->checkState() == Qt::Checked);
     }
   });
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -172,21 +175,14 @@ void NewsWindowView::ShowList() {
   QSignalBlocker blocker(list_);
   if (state.version != shownVersion_ || list_->rowCount() > count) {
     // Rows were removed or reordered: the selection follows its row.
-    std::string selectedArt;
-    std::string selectedName;
-    if (QTableWidgetItem* name = list_->item(list_->currentRow(), 0)) {
-      selectedName = name->text().toStdString();
-      if (QTableWidgetItem* art = list_->item(list_->currentRow(), 4)) {
-        selectedArt = art->text().toStdString();
-      }
-    }
+    const NewsList::RowId selected = IdAt(list_->currentRow());
     list_->clearContents();
     list_->setRowCount(count);
     int reselect = -1;
     for (int r = 0; r < count; ++r) {
       const NewsRow& row = state.rows[static_cast<std::size_t>(r)];
       SetRow(list_, r, row);
-      if (reselect < 0 && !selectedName.empty() && row.name == selectedName && row.artCode == selectedArt) {
+      if (selected != 0 && row.id == selected) {
         reselect = r;
       }
     }
@@ -221,30 +217,55 @@ void NewsWindowView::OnRequest(const NewsWindowRequest& request) {
       activateWindow();
       setFocus();
       break;
-    case NewsWindowRequest::Kind::SelectRow:
+    case NewsWindowRequest::Kind::SelectRow: {
       ShowList();  // the row may have arrived with the same batch
-      if (request.row >= 0 && request.row < list_->rowCount()) {
+      const int row = RowOf(request.row);
+      if (row >= 0) {
         list_->setFocus();
-        list_->setCurrentCell(request.row, 2);
-        list_->scrollToItem(list_->item(request.row, 2));
+        list_->setCurrentCell(row, 2);
+        list_->scrollToItem(list_->item(row, 2));
       }
       break;
+    }
   }
 }
 
+NewsList::RowId NewsWindowView::IdAt(int row) const {
+  QTableWidgetItem* item = row >= 0 ? list_->item(row, 0) : nullptr;
+  return item != nullptr ? item->data(kRowIdRole).toULongLong() : 0;
+}
+
+int NewsWindowView::RowOf(NewsList::RowId id) const {
+  for (int r = 0; id != 0 && r < list_->rowCount(); ++r) {
+    if (IdAt(r) == id) {
+      return r;
+    }
+  }
+  return -1;
+}
+
 QMenu* NewsWindowView::BuildMenu(int row) {
-  std::optional<NewsRow> r = news_.List().Row(row);
+  // The menu names the row it was opened on, wherever it moves meanwhile.
+  const NewsList::RowId id = IdAt(row);
+  std::optional<NewsRow> r = news_.List().RowById(id);
   if (!r || r->name.empty()) {
     return nullptr;
   }
   auto* menu = new QMenu(this);
   menu->setObjectName(ToQ(kMenu));
-  menu->addAction(ToQ(kMenuOpen), this, [this, row] { news_.OpenRow(row); });
-  menu->addAction(ToQ(kMenuCopyOne), this, [this, row] { news_.CopyRowPrompt(row); });
-  menu->addAction(ToQ(kMenuCopyDigest), this, [this, row] { news_.CopyDigestPrompt(row); });
-  menu->addAction(ToQ(kMenuCopyBatch), this, [this, row] { news_.CopyBatchPrompt(row); });
-  menu->addAction(ToQ(kMenuListAllOfStock), this, [this, row] { news_.ListAllOfStock(row); });
-  menu->addAction(ToQ(kMenuLocate), this, [this, row] { news_.LocateRow(row); });
+  menu->addAction(ToQ(kMenuOpen), this, [this, id] { news_.OpenRow(id); });
+  menu->addAction(ToQ(kMenuCopyOne), this, [this, id] { news_.CopyRowPrompt(id); });
+  menu->addAction(ToQ(kMenuCopyDigest), this, [this, id] { news_.CopyDigestPrompt(id); });
+  menu->addAction(ToQ(kMenuCopyBatch), this, [this, id] { news_.CopyBatchPrompt(id); });
+  menu->addAction(ToQ(kMenuListAllOfStock), this, [this, id] { news_.ListAllOfStock(id); });
+  menu->addAction(ToQ(kMenuLocate), this, [this, id] {
+    // The main window comes first, then shows the stock.
+    if (QWidget* main = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
+      main->raise();
+      main->activateWindow();
+    }
+    news_.LocateRow(id);
+  });
   return menu;
 }
 
@@ -257,14 +278,21 @@ void NewsWindowView::closeEvent(QCloseEvent* event) {
 bool NewsWindowView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::KeyPress) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        break;  // they move the selection, and the preview follows it
       case Qt::Key_F3:
         news_.OpenAiSite();
+        news_.ShowPreview(IdAt(0));
         return true;
       case Qt::Key_F4:
         news_.OpenFeishuRecord();
+        news_.ShowPreview(IdAt(0));
         return true;
       default:
-        break;  // Up and Down move the selection, and the preview follows it
+        // Every other key shows the first row's interpretation.
+        news_.ShowPreview(IdAt(0));
+        break;
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -36,6 +36,9 @@ class NewsWindowView final : public QWidget {
   void BuildControls();
   void ShowList();
   void OnRequest(const NewsWindowRequest& request);
+  // The list's id of a shown row (0 when none), and the shown row of an id.
+  NewsList::RowId IdAt(int row) const;
+  int RowOf(NewsList::RowId id) const;
 
   NewsWindow& news_;
   QTableWidget* list_ = nullptr;

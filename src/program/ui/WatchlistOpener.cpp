@@ -41,8 +41,8 @@ void WatchlistOpener::Open() {
 }
 
 void WatchlistOpener::AddFromStList(const std::string& code) {
-  std::optional<StRow> row = program_.stList.Row(program_.stList.FindRowByCode(code));
-  if (!row || row->Code() != code) {
+  std::optional<StRow> row = program_.stList.RowByCode(code);
+  if (!row) {
     return;
   }
   if (program_.watchlist.records.AddFromStList(*row) && window_) {

@@ -73,12 +73,7 @@ QMenu* BuildStListMenu(QWidget* parent, Program& program, const std::string& cod
   menu->addAction(ToQ("加入到重整监控"), [&actions, code] { actions.AddToCourtWatch(code); });
   menu->addSeparator();
 
-  menu->addAction(ToQ("加入黑名单"), [&program, code] {
-    int row = program.stList.FindRowByCode(code);
-    if (row >= 0) {
-      program.filters.AddToBlacklist(row);
-    }
-  });
+  menu->addAction(ToQ("加入黑名单"), [&program, code] { program.filters.AddToBlacklist(code); });
   menu->addAction(ToQ("加入到自选"), [&actions, code] { actions.AddToWatchlist(code); });
   return menu;
 }
@@ -89,8 +84,8 @@ void ConnectListActions(MainWindow& window, Program& program) {
   QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program](const QPoint& at) {
     // No menu without a selected row (its column 0 holds the row number).
     std::string code = program.stList.CurrentCode();
-    int row = program.stList.FindRowByCode(code);
-    if (row < 0 || program.stList.Cell(row, kColSequence).empty()) {
+    std::optional<StRow> row = program.stList.RowByCode(code);
+    if (!row || row->cells[kColSequence].empty()) {
       return;
     }
     QMenu* menu = BuildStListMenu(view, program, code);
