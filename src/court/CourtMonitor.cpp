@@ -2,6 +2,7 @@
 
 #include "common/EastMoneyRequests.h"
 #include "common/MarketTime.h"
+#include "common/NumberRange.h"
 #include "common/RunGuards.h"
 #include "common/ServiceRequest.h"
 #include "common/TextHelpers.h"
@@ -20,8 +21,10 @@ constexpr std::chrono::seconds kBetweenEntries{1};
 constexpr std::string_view kRule = "==========================";
 }  // namespace
 
+// A saved or typed interval past an int ("1e12") is no interval: refused as
+// one below the least, like any other unusable text.
 int CourtMonitor::Interval() const {
-  return static_cast<int>(LeadingNumber(form_.Text(kCourtIntervalEdit)));
+  return FitInteger<int>(LeadingNumber(form_.Text(kCourtIntervalEdit))).value_or(0);
 }
 
 void CourtMonitor::StartCourtMonitor() {
@@ -81,14 +84,14 @@ void CourtMonitor::CourtPollRound(bool timed) {
         services_.platform.PumpingDelay(kRetryWait);
       }
     } else {
-      CompareCourtResult(text, entries[i], static_cast<int>(i));
+      CompareCourtResult(text, entries[i]);
     }
     services_.platform.PumpingDelay(kBetweenEntries);
   }
   services_.shell.SetWorkStatus("等待下一轮开始...");
 }
 
-void CourtMonitor::CompareCourtResult(const std::string& text, const std::string& entry, int index) {
+void CourtMonitor::CompareCourtResult(const std::string& text, const std::string& entry) {
   services_.shell.SetWorkStatus("数据比对中....");
   const std::string company = CompanyOfEntry(entry);
   std::optional<StRow> stock = watchList_.FindStockByCompany(company);
@@ -96,7 +99,9 @@ void CourtMonitor::CompareCourtResult(const std::string& text, const std::string
   const std::string code = stock ? stock->Code() : std::string();
   const std::string name = stock ? stock->Name() : std::string();
   bool fresh = text.find("小时") != std::string::npos || text.find("分钟") != std::string::npos;
-  if (!fresh || watchList_.Ticked(index)) {
+  // Ticked before the alert, in one step with the check: an entry edited or
+  // deleted during the round is not there to claim, and stays silent.
+  if (!fresh || !watchList_.ClaimAlert(entry)) {
     services_.shell.SetWorkStatus(name + "比对完成,未发现...");
     return;
   }
@@ -104,12 +109,11 @@ void CourtMonitor::CompareCourtResult(const std::string& text, const std::string
   services_.shell.AppendLog("ID:" + seq + " 股票名称：" + name + " " + code + " 重整网有新动态,公司名称：" + company);
   services_.shell.AppendLog(std::string(kRule));
   watchList_.ShowStock(code);
-  watchList_.SetCurrent(index);
+  watchList_.SetCurrentEntry(entry);
   notifier_.Sound(AlertClip::C, true);
   if (notifier_.FeishuOn()) {
     notifier_.SendFeishu("重整网有新动态 ID:" + seq + " 股票名称：" + name + " " + code + ",公司名称：" + company);
   }
-  watchList_.Tick(index);
 }
 
 }  // namespace kestrova

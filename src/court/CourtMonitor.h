@@ -35,8 +35,8 @@ class CourtMonitor {
   // One round over the entries; a round asked for while one runs does
   // nothing. Timed rounds only work from 08:30 to 18:50, never on Saturday.
   void CourtPollRound(bool timed);
-  // Judges one answer for entry `index`; alerts on new activity.
-  void CompareCourtResult(const std::string& text, const std::string& entry, int index);
+  // Judges one answer for an entry (by its text); alerts on new activity.
+  void CompareCourtResult(const std::string& text, const std::string& entry);
 
   bool TimerRunning() const { return timer_.Running(); }
 

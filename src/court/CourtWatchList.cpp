@@ -82,15 +82,55 @@ bool CourtWatchList::Ticked(int index) const {
 }
 
 void CourtWatchList::Tick(int index) {
-  Control c = form_.Get(kCourtList);
-  if (index >= 0 && index < static_cast<int>(c.items.size())) {
-    c.items[static_cast<std::size_t>(index)].value = 1;
-    form_.SetCombo(kCourtList, std::move(c.items), c.selected, c.text);
-  }
+  form_.EditItems(kCourtList, [index](std::vector<ComboItem>& items, int&) {
+    if (index < 0 || index >= static_cast<int>(items.size()) || items[static_cast<std::size_t>(index)].value != 0) {
+      return false;
+    }
+    items[static_cast<std::size_t>(index)].value = 1;
+    return true;
+  });
+}
+
+bool CourtWatchList::ClaimAlert(std::string_view entry) {
+  bool claimed = false;
+  form_.EditItems(kCourtList, [&](std::vector<ComboItem>& items, int&) {
+    bool found = false;
+    bool ticked = false;
+    for (const ComboItem& item : items) {
+      if (item.text == entry) {
+        found = true;
+        ticked = ticked || item.value != 0;
+      }
+    }
+    if (!found || ticked) {
+      return false;
+    }
+    for (ComboItem& item : items) {
+      if (item.text == entry) {
+        item.value = 1;
+      }
+    }
+    claimed = true;
+    return true;
+  });
+  return claimed;
 }
 
 void CourtWatchList::SetCurrent(int index) {
   form_.SetSelected(kCourtList, index);
+}
+
+void CourtWatchList::SetCurrentEntry(std::string_view entry) {
+  form_.EditItems(kCourtList, [entry](std::vector<ComboItem>& items, int& selected) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].text == entry) {
+        bool changed = selected != static_cast<int>(i);
+        selected = static_cast<int>(i);
+        return changed;
+      }
+    }
+    return false;
+  });
 }
 
 std::optional<StRow> CourtWatchList::FindStockByCompany(std::string_view company) const {
@@ -126,21 +166,25 @@ void CourtWatchList::SayCommasReplaced() {
 
 void CourtWatchList::AddOrModify() {
   std::string input = form_.Text(kCourtAddEdit);
-  Control c = form_.Get(kCourtList);
   bool commaReplaced = false;
   if (!input.empty() && input.find('>') == std::string::npos) {
-    int row = list_.CurrentRow();
-    std::string entry = (row >= 0 ? list_.Cell(row, kColCompanyName) : std::string()) + ">" + input;
-    if (AddUnlessPresent(c.items, std::move(entry), commaReplaced)) {
-      form_.SetCombo(kCourtList, c.items, c.selected, c.text);
+    std::optional<StRow> stock = list_.RowByCode(list_.CurrentCode());
+    std::string entry = (stock ? stock->cells[kColCompanyName] : std::string()) + ">" + input;
+    if (form_.EditItems(kCourtList, [&](std::vector<ComboItem>& items, int&) {
+          return AddUnlessPresent(items, std::move(entry), commaReplaced);
+        })) {
       SaveCourtFile();
     }
-  } else if (input.find('>') != std::string::npos && c.selected >= 0 &&
-             c.selected < static_cast<int>(c.items.size())) {
+  } else if (input.find('>') != std::string::npos) {
     // A modification reaches the file with the next save, as it always did.
     commaReplaced = ReplaceCommas(input);
-    c.items[static_cast<std::size_t>(c.selected)].text = input;
-    form_.SetCombo(kCourtList, c.items, c.selected, c.text);
+    form_.EditItems(kCourtList, [&input](std::vector<ComboItem>& items, int& selected) {
+      if (selected < 0 || selected >= static_cast<int>(items.size())) {
+        return false;
+      }
+      items[static_cast<std::size_t>(selected)].text = input;
+      return true;
+    });
   }
   form_.SetText(kCourtAddEdit, "");
   if (commaReplaced) {
@@ -149,19 +193,22 @@ void CourtWatchList::AddOrModify() {
 }
 
 void CourtWatchList::BatchAdd() {
-  Control c = form_.Get(kCourtList);
   bool commaReplaced = false;
-  for (const StRow& row : list_.Snapshot()) {
-    if (!row.checked) {
-      continue;
+  const std::vector<StRow> rows = list_.Snapshot();
+  form_.EditItems(kCourtList, [&](std::vector<ComboItem>& items, int&) {
+    bool added = false;
+    for (const StRow& row : rows) {
+      if (!row.checked) {
+        continue;
+      }
+      const std::string& company = row.cells[kColCompanyName];
+      if (company.empty()) {
+        break;
+      }
+      added = AddUnlessPresent(items, company, commaReplaced) || added;
     }
-    const std::string& company = row.cells[kColCompanyName];
-    if (company.empty()) {
-      break;
-    }
-    AddUnlessPresent(c.items, company, commaReplaced);
-  }
-  form_.SetCombo(kCourtList, c.items, c.selected, c.text);
+    return added;
+  });
   SaveCourtFile();
   if (commaReplaced) {
     SayCommasReplaced();
@@ -174,15 +221,14 @@ void CourtWatchList::ClearAll() {
 }
 
 void CourtWatchList::AddFromList(std::string_view code) {
-  int row = list_.FindRowByCode(code);
-  if (row < 0) {
+  std::optional<StRow> stock = list_.RowByCode(code);
+  if (!stock) {
     return;
   }
-  Control c = form_.Get(kCourtList);
   bool commaReplaced = false;
-  if (AddUnlessPresent(c.items, list_.Cell(row, kColCompanyName), commaReplaced)) {
-    form_.SetCombo(kCourtList, c.items, c.selected, c.text);
-  }
+  form_.EditItems(kCourtList, [&](std::vector<ComboItem>& items, int&) {
+    return AddUnlessPresent(items, stock->cells[kColCompanyName], commaReplaced);
+  });
   SaveCourtFile();
   if (commaReplaced) {
     SayCommasReplaced();
@@ -213,12 +259,16 @@ void CourtWatchList::CopyName() {
 }
 
 void CourtWatchList::DeleteCurrent() {
-  Control c = form_.Get(kCourtList);
-  if (c.selected < 0 || c.selected >= static_cast<int>(c.items.size())) {
+  if (!form_.EditItems(kCourtList, [](std::vector<ComboItem>& items, int& selected) {
+        if (selected < 0 || selected >= static_cast<int>(items.size())) {
+          return false;
+        }
+        items.erase(items.begin() + selected);
+        selected = -1;
+        return true;
+      })) {
     return;
   }
-  c.items.erase(c.items.begin() + c.selected);
-  form_.SetCombo(kCourtList, c.items, -1, c.text);
   SaveCourtFile();
 }
 

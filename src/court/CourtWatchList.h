@@ -57,10 +57,19 @@ class CourtWatchList {
   void CopyName();
   void DeleteCurrent();
 
+  // Every change below reads and writes the items under the form's lock:
+  // the court round, the window's add, delete and check toggle run at once.
   std::vector<std::string> Entries() const;
   bool Ticked(int index) const;
   void Tick(int index);
   void SetCurrent(int index);
+  // A round names an entry by its text, not by where it stood when the round
+  // began (the user may add, delete or edit entries meanwhile). Ticks every
+  // item of this text and says whether it should alert: true when one exists
+  // and none of them was ticked yet.
+  bool ClaimAlert(std::string_view entry);
+  // The first item of this text becomes the current one.
+  void SetCurrentEntry(std::string_view entry);
   // Selects the stock in the ST list ("" clears the selection).
   void ShowStock(const std::string& code);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "announce/AnnounceHarness.h"
 #include "common/AtomicFile.h"
@@ -157,6 +158,63 @@ TEST(CourtMonitorTest, RoundsAlertOnFreshActivityOnce) {
       EXPECT_TRUE(h.platform.Sounds().front().looped);
       EXPECT_EQ(h.program.stList.CurrentCode(), "600001");
     }
+  }
+}
+
+// The user deletes an entry above the one being searched: every company
+// still alerts once, and the alert ticks its own entry.
+TEST(CourtMonitorTest, AnEntryDeletedDuringARoundShiftsNoAlertToAnother) {
+  CourtHarness h;
+  bool deleted = false;
+  h.server.Answer("POST", kSearchPath, [&](const test::RecordedRequest& request) {
+    std::string search = nlohmann::json::parse(request.body)["search"].get<std::string>();
+    if (search == "甲重工股份有限公司" && !deleted) {
+      deleted = true;
+      h.list().SetCurrent(0);
+      h.list().DeleteCurrent();
+    }
+    return test::Reply(200, CourtPage(search == "丙药业股份有限公司" ? "2026-12-01" : "3小时前"));
+  });
+  h.program.mainForm.SetCombo(kCourtList, {{"丙药业股份有限公司", 0}, {"甲重工股份有限公司", 0}, {"乙科技股份有限公司", 0}},
+                              -1, "");
+  h.court().CourtPollRound(false);
+  h.court().CourtPollRound(false);
+  const std::string log = h.shell.LogText();
+  for (const char* company : {"甲重工股份有限公司", "乙科技股份有限公司"}) {
+    const std::string line = std::string("重整网有新动态,公司名称：") + company;
+    std::size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << company;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << company << " alerts once";
+  }
+  EXPECT_EQ(h.list().Entries(), (std::vector<std::string>{"甲重工股份有限公司", "乙科技股份有限公司"}));
+  EXPECT_TRUE(h.list().Ticked(0));
+  EXPECT_TRUE(h.list().Ticked(1));
+}
+
+// The round's tick and the user's changes read and write the list in one
+// step each, so none undoes another.
+TEST(CourtWatchListTest, TicksAndEditsRacingKeepEveryChange) {
+  CourtHarness h;
+  std::vector<ComboItem> items;
+  for (int i = 0; i < 200; ++i) {
+    items.push_back({"公司" + std::to_string(i), 0});
+  }
+  h.program.mainForm.SetCombo(kCourtList, items, -1, "");
+  std::thread round([&] {
+    for (int i = 0; i < 200; i += 2) {
+      h.list().ClaimAlert("公司" + std::to_string(i));
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    h.program.stList.SetCurrentCode(i % 2 == 0 ? "600001" : "600002");
+    h.program.mainForm.SetText(kCourtAddEdit, "新" + std::to_string(i));
+    h.list().AddOrModify();
+  }
+  round.join();
+  const Control list = h.program.mainForm.Get(kCourtList);
+  ASSERT_EQ(list.items.size(), 300u) << "no add was lost";
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(list.items[static_cast<std::size_t>(i)].value, i % 2 == 0 ? 1 : 0) << i;
   }
 }
 

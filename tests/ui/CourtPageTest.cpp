@@ -1,5 +1,6 @@
 // The "重整监控" page in a real window: the watch list shows the entries, its
-// ticks and the current entry, and a click on an entry fills the add box.
+// ticks and the current entry, and a click or a key that selects an entry
+// fills the add box.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -47,6 +48,11 @@ TEST(CourtPageTest, WatchListFollowsTheModelAndClicksFillTheAddBox) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
   EXPECT_TRUE(QTest::qWaitFor([&] { return addBox->text() == ToQ("甲重工股份有限公司"); }));
   EXPECT_EQ(program.mainForm.Get(kCourtList).selected, 0);
+
+  // The keyboard selects as a click does.
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return addBox->text() == ToQ("乙科技股份有限公司>乙科技"); }));
+  EXPECT_EQ(program.mainForm.Get(kCourtList).selected, 1);
 }
 
 }  // namespace

@@ -149,9 +149,15 @@ void ConnectCourtPage(MainWindow& window, Program& program) {
   if (list == nullptr) {
     return;
   }
-  // Only the user's own clicks: the model's updates come with signals blocked.
+  // Only the user's own clicks and keys: the model's updates come with
+  // signals blocked. A click on the current item changes no row, so both.
   QObject::connect(list, &QListWidget::itemClicked, list,
                    [&program, list](QListWidgetItem* item) { program.courtList.OnItemSelected(list->row(item)); });
+  QObject::connect(list, &QListWidget::currentRowChanged, list, [&program](int row) {
+    if (row >= 0) {
+      program.courtList.OnItemSelected(row);
+    }
+  });
   QObject::connect(list, &QListWidget::itemDoubleClicked, list, [&program, list](QListWidgetItem* item) {
     program.courtList.OnItemDoubleClicked(list->row(item));
   });

@@ -101,8 +101,15 @@ void FormBinder::Apply(const std::string& name) {
     }
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(ToQ(c.caption));
-    if (button->isCheckable()) {
+    if (button->isCheckable() && button->isChecked() != c.checked) {
+      // An auto-exclusive radio refuses to be unchecked: a model that
+      // unchecks a whole group would still show one checked.
+      const bool exclusive = button->autoExclusive();
+      if (!c.checked) {
+        button->setAutoExclusive(false);
+      }
       button->setChecked(c.checked);
+      button->setAutoExclusive(exclusive);
     }
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     // Rebuild only what changed, so typing is never disturbed.
@@ -175,12 +182,21 @@ void FormBinder::ConnectUserEdits(const Control& control, QWidget* widget) {
   } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
     connect(tabs, &QTabWidget::currentChanged, this, [this, name](int index) { form_.SetSelected(name, index); });
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
-    connect(list, &QListWidget::itemChanged, this, [this, name, list](QListWidgetItem*) {
-      Control c = form_.Get(name);
-      for (int i = 0; i < list->count() && i < static_cast<int>(c.items.size()); ++i) {
-        c.items[static_cast<std::size_t>(i)].value = list->item(i)->checkState() == Qt::Checked ? 1 : 0;
-      }
-      form_.SetCombo(name, c.items, c.selected, c.text);
+    // Only the toggled item changes, and only while the model still holds
+    // it there: a worker may have ticked, added or removed items since the
+    // list was last shown.
+    connect(list, &QListWidget::itemChanged, this, [this, name, list](QListWidgetItem* changed) {
+      const int index = list->row(changed);
+      const std::string text = changed->text().toStdString();
+      const long long value = changed->checkState() == Qt::Checked ? 1 : 0;
+      form_.EditItems(name, [&](std::vector<ComboItem>& items, int&) {
+        if (index < 0 || index >= static_cast<int>(items.size()) ||
+            items[static_cast<std::size_t>(index)].text != text || items[static_cast<std::size_t>(index)].value == value) {
+          return false;
+        }
+        items[static_cast<std::size_t>(index)].value = value;
+        return true;
+      });
     });
   }
 }
