@@ -91,6 +91,15 @@ WatchFile::WatchFile(std::filesystem::path runDirectory, Shell& shell)
 
 bool WatchFile::SaveWatchFile(const std::vector<WatchRow>& rows, bool clearedSinceLastSave) {
   std::lock_guard lock(saveMutex_);
+  return SaveLocked(rows, clearedSinceLastSave);
+}
+
+bool WatchFile::SaveWatchFile(const std::function<std::vector<WatchRow>()>& snapshot, bool clearedSinceLastSave) {
+  std::lock_guard lock(saveMutex_);
+  return SaveLocked(snapshot(), clearedSinceLastSave);
+}
+
+bool WatchFile::SaveLocked(const std::vector<WatchRow>& rows, bool clearedSinceLastSave) {
   std::error_code ignored;
   std::filesystem::create_directories(path_.parent_path(), ignored);
   if (rows.empty() || clearedSinceLastSave) {

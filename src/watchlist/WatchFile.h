@@ -7,6 +7,7 @@
 // window and the polling worker both save.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,10 +40,15 @@ class WatchFile {
   // first kept as data.pr.bak (when it held any row), so one click on
   // "全部清空" never loses the list.
   bool SaveWatchFile(const std::vector<WatchRow>& rows, bool clearedSinceLastSave);
+  // The same with the rows taken by `snapshot` once the save's lock is held:
+  // two saves racing (the window's and a round's) then write in the order of
+  // their snapshots, the newest last.
+  bool SaveWatchFile(const std::function<std::vector<WatchRow>()>& snapshot, bool clearedSinceLastSave);
   // The rows of the file; none when it is missing or unreadable.
   std::vector<WatchRow> LoadWatchFile() const;
 
  private:
+  bool SaveLocked(const std::vector<WatchRow>& rows, bool clearedSinceLastSave);
   void KeepBackupOfRows();
 
   std::filesystem::path path_;

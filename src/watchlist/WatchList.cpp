@@ -44,6 +44,15 @@ std::optional<WatchRow> WatchList::RowOfCode(std::string_view code) const {
   return rows_[static_cast<std::size_t>(row)];
 }
 
+std::optional<WatchRow> WatchList::RowById(RowId id) const {
+  std::lock_guard lock(mutex_);
+  int row = FindIdLocked(id);
+  if (row < 0) {
+    return std::nullopt;
+  }
+  return rows_[static_cast<std::size_t>(row)];
+}
+
 std::vector<WatchRow> WatchList::Snapshot() const {
   std::lock_guard lock(mutex_);
   return rows_;
@@ -73,6 +82,61 @@ int WatchList::FindRowLocked(std::string_view code) const {
   return -1;
 }
 
+int WatchList::FindIdLocked(RowId id) const {
+  for (std::size_t i = 0; id != 0 && i < rows_.size(); ++i) {
+    if (rows_[i].id == id) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void WatchList::EditRowsLocked(const std::vector<int>& indices, const std::function<void(RowEditor&)>& edit,
+                               std::vector<int>& changed) {
+  for (int index : indices) {
+    RowEditor editor(rows_[static_cast<std::size_t>(index)], index);
+    bool wasAlerted = editor.Alerted();
+    edit(editor);
+    if (editor.changed_ || wasAlerted != editor.Alerted()) {
+      changed.push_back(index);
+    }
+  }
+}
+
+int WatchList::EditRowsByCode(std::string_view code, const std::function<void(RowEditor&)>& edit) {
+  std::vector<int> indices;
+  std::vector<int> changed;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      if (rows_[i].Code() == code) {
+        indices.push_back(static_cast<int>(i));
+      }
+    }
+    EditRowsLocked(indices, edit, changed);
+  }
+  for (int index : changed) {
+    observers_.Notify({ChangeKind::Cell, index});
+  }
+  return static_cast<int>(indices.size());
+}
+
+bool WatchList::EditRowById(RowId id, const std::function<void(RowEditor&)>& edit) {
+  std::vector<int> changed;
+  {
+    std::lock_guard lock(mutex_);
+    int index = FindIdLocked(id);
+    if (index < 0) {
+      return false;
+    }
+    EditRowsLocked({index}, edit, changed);
+  }
+  for (int index : changed) {
+    observers_.Notify({ChangeKind::Cell, index});
+  }
+  return true;
+}
+
 bool WatchList::EditRowByCode(std::string_view code, const std::function<void(RowEditor&)>& edit,
                               bool addWhenMissing) {
   bool added = false;
@@ -86,6 +150,7 @@ bool WatchList::EditRowByCode(std::string_view code, const std::function<void(Ro
         return false;
       }
       rows_.emplace_back();
+      rows_.back().id = ++lastId_;
       index = static_cast<int>(rows_.size()) - 1;
       added = true;
     }
@@ -115,6 +180,19 @@ bool WatchList::RemoveByCode(std::string_view code) {
   return true;
 }
 
+bool WatchList::RemoveById(RowId id) {
+  {
+    std::lock_guard lock(mutex_);
+    int row = FindIdLocked(id);
+    if (row < 0) {
+      return false;
+    }
+    rows_.erase(rows_.begin() + row);
+  }
+  NotifyRows();
+  return true;
+}
+
 void WatchList::Clear() {
   {
     std::lock_guard lock(mutex_);
@@ -127,6 +205,9 @@ void WatchList::Replace(std::vector<WatchRow> rows) {
   {
     std::lock_guard lock(mutex_);
     rows_ = std::move(rows);
+    for (WatchRow& row : rows_) {
+      row.id = ++lastId_;
+    }
   }
   NotifyRows();
 }

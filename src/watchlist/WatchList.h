@@ -5,6 +5,7 @@
 // puts a quote into another stock's row. Observers hear about changes after
 // the lock is released.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,10 @@ struct WatchRow {
   std::array<std::string, watch::kColumnCount> cells;
   // Set once the row has alerted; stays until the window is opened again.
   bool alerted = false;
+  // Given by the list as the row goes in (a load, an add), never reused: a
+  // file may hold one code twice, so what the user picked is named by this.
+  // 0 for a row not in the list.
+  std::uint64_t id = 0;
 
   const std::string& Code() const { return cells[watch::kColCode]; }
   const std::string& Cell(int column) const { return cells[static_cast<std::size_t>(column)]; }
@@ -39,6 +44,7 @@ class WatchList {
     int row = -1;
   };
   using Observer = std::function<void(const Change&)>;
+  using RowId = std::uint64_t;
 
   // Edits one row under the list's lock.
   class RowEditor {
@@ -61,6 +67,7 @@ class WatchList {
   int RowCount() const;
   std::optional<WatchRow> Row(int row) const;
   std::optional<WatchRow> RowOfCode(std::string_view code) const;
+  std::optional<WatchRow> RowById(RowId id) const;
   std::vector<WatchRow> Snapshot() const;
   std::vector<std::string> Codes() const;
 
@@ -70,8 +77,13 @@ class WatchList {
   // has it (`addWhenMissing`); false when nothing was edited. `edit` must not
   // call back into the list.
   bool EditRowByCode(std::string_view code, const std::function<void(RowEditor&)>& edit, bool addWhenMissing = false);
+  // Runs `edit` on every row of `code`, in order; how many there were.
+  int EditRowsByCode(std::string_view code, const std::function<void(RowEditor&)>& edit);
+  // Runs `edit` on the row of this id; false when it is gone.
+  bool EditRowById(RowId id, const std::function<void(RowEditor&)>& edit);
 
   bool RemoveByCode(std::string_view code);
+  bool RemoveById(RowId id);
   void Clear();
   // Rows as loaded from the file, as they stand (no cell is altered).
   void Replace(std::vector<WatchRow> rows);
@@ -86,10 +98,15 @@ class WatchList {
 
  private:
   int FindRowLocked(std::string_view code) const;
+  int FindIdLocked(RowId id) const;
+  // Runs `edit` on the rows at `indices`, then says which changed.
+  void EditRowsLocked(const std::vector<int>& indices, const std::function<void(RowEditor&)>& edit,
+                      std::vector<int>& changed);
   void NotifyRows() const { observers_.Notify({ChangeKind::Rows, -1}); }
 
   mutable std::mutex mutex_;
   std::vector<WatchRow> rows_;
+  RowId lastId_ = 0;
   ObserverList<Change> observers_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "common/EastMoneyRequests.h"
 #include "common/HostPacer.h"
@@ -88,14 +89,18 @@ std::optional<WatchQuote> WatchPolling::FetchQuote(const std::string& code) {
 
 void WatchPolling::PollRound() {
   // Rows are found by code when written, so a sort during the round writes
-  // every quote into its own stock's row.
+  // every quote into its own stock's row; a code the file holds twice is
+  // asked once and fills both rows.
   std::vector<std::string> codes = list_.Codes();
+  const bool hadRows = !codes.empty();
+  std::set<std::string> seen;
+  std::erase_if(codes, [&seen](const std::string& code) { return !seen.insert(code).second; });
   for (const std::string& code : codes) {
     if (!monitoring_.load()) {
       break;
     }
     if (std::optional<WatchQuote> quote = FetchQuote(code)) {
-      list_.EditRowByCode(code, [&](WatchList::RowEditor& row) {
+      list_.EditRowsByCode(code, [&](WatchList::RowEditor& row) {
         row.Write(watch::kColPrice, quote->priceText);
         row.Write(watch::kColChange, quote->changeText + "%");
         row.Write(watch::kColTurnover, quote->turnoverText);
@@ -107,7 +112,7 @@ void WatchPolling::PollRound() {
   if (!monitoring_.load()) {
     return;
   }
-  EndRound(!codes.empty());
+  EndRound(hadRows);
 }
 
 void WatchPolling::ScheduledRound() {
@@ -132,8 +137,9 @@ void WatchPolling::EndRound(bool hadRows) {
 }
 
 void WatchPolling::CheckAlerts(const std::string& code, double price) {
-  std::string text;
-  list_.EditRowByCode(code, [&](WatchList::RowEditor& row) {
+  // Each row of the code has its own alert prices and alerted mark.
+  std::vector<std::string> texts;
+  list_.EditRowsByCode(code, [&](WatchList::RowEditor& row) {
     double alert1 = NumberOfText(row.Cell(watch::kColAlert1));
     double alert2 = NumberOfText(row.Cell(watch::kColAlert2));
     double alert3 = NumberOfText(row.Cell(watch::kColAlert3));
@@ -142,12 +148,15 @@ void WatchPolling::CheckAlerts(const std::string& code, double price) {
       return;
     }
     double levelPrice = level == 3 ? alert3 : level == 2 ? alert2 : alert1;
-    text = AlertText(level, row.Cell(watch::kColName), price, levelPrice, row.Cell(watch::kColRemark));
+    texts.push_back(AlertText(level, row.Cell(watch::kColName), price, levelPrice, row.Cell(watch::kColRemark)));
     row.SetAlerted();
   });
-  if (text.empty()) {
-    return;
+  for (const std::string& text : texts) {
+    Alert(text);
   }
+}
+
+void WatchPolling::Alert(const std::string& text) {
   services_.shell.AppendLog(text);
   if (form_.Checked(kSoundCheck)) {
     services_.platform.PlayAlertSound(AlertClip::C, false);
@@ -160,11 +169,12 @@ void WatchPolling::CheckAlerts(const std::string& code, double price) {
   }
 }
 
-void WatchPolling::ShowRowTexts(const std::string& code) {
-  std::optional<WatchRow> row = list_.RowOfCode(code);
+void WatchPolling::ShowRowTexts(WatchList::RowId id) {
+  std::optional<WatchRow> row = list_.RowById(id);
   if (!row) {
     return;
   }
+  const std::string code = row->Code();
   if (!row->Code().empty()) {
     std::string distance = DistanceText(row->Cell(watch::kColPrice), row->Cell(watch::kColAlert1));
     form_.SetCaption(kStatusBar1, row->Cell(watch::kColName) + "的最新价 " + distance + " ");

@@ -53,7 +53,7 @@ class WatchPolling {
   // alerted as in monitoring, and the file is left to the window that edits
   // it. Blocks.
   void ScheduledRound();
-  // The alert rule for the row of `code` at price `price`.
+  // The alert rule for every row of `code` at price `price`.
   void CheckAlerts(const std::string& code, double price);
 
   // The interval box as the timer uses it: a value that is empty, not a
@@ -62,11 +62,13 @@ class WatchPolling {
 
   // A row was clicked: the distance to its first alert price now, and its
   // moving averages from a worker.
-  void ShowRowTexts(const std::string& code);
+  void ShowRowTexts(WatchList::RowId row);
   // The K-line request and its averages. Blocks; runs on a worker.
   MovingAverageSet MovingAverages(const std::string& code);
 
  private:
+  // The log line, the sound and the Feishu message of one alert.
+  void Alert(const std::string& text);
   std::optional<WatchQuote> FetchQuote(const std::string& code);
   // Saves, stamps the caption, and ends monitoring outside trading hours.
   void EndRound(bool hadRows);

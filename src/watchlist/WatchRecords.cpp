@@ -49,7 +49,7 @@ void WatchRecords::AddOrModifyWatch() {
   }
   std::string remark = CleanRemark(form_.Text(kRemarkEdit));
   std::string name, price, change;
-  if (std::optional<StRow> stock = stList_.Row(stList_.FindRowByCode(code)); stock && stock->Code() == code) {
+  if (std::optional<StRow> stock = stList_.RowByCode(code)) {
     name = stock->cells[kColName];
     price = stock->cells[kColPrice];
     change = stock->cells[kColChange];
@@ -98,20 +98,20 @@ bool WatchRecords::AddFromStList(const StRow& row) {
   return true;
 }
 
-void WatchRecords::SetMark(const std::string& code, std::string_view mark) {
-  if (!list_.EditRowByCode(code, [&](WatchList::RowEditor& row) { row.Write(watch::kColMark, mark); })) {
+void WatchRecords::SetMark(WatchList::RowId row, std::string_view mark) {
+  if (!list_.EditRowById(row, [&](WatchList::RowEditor& editor) { editor.Write(watch::kColMark, mark); })) {
     return;
   }
   SortByMark();
   SaveWatchFile();
 }
 
-std::string WatchRecords::DeleteQuestion(const std::string& code) const {
-  return "确定要删除 【" + NameOf(code) + "】 吗？";
+std::string WatchRecords::DeleteQuestion(WatchList::RowId row) const {
+  return "确定要删除 【" + NameOf(row) + "】 吗？";
 }
 
-void WatchRecords::DeleteWatch(const std::string& code) {
-  if (!list_.RemoveByCode(code)) {
+void WatchRecords::DeleteWatch(WatchList::RowId row) {
+  if (!list_.RemoveById(row)) {
     return;
   }
   list_.Renumber();
@@ -139,11 +139,12 @@ void WatchRecords::SortByMark() {
   list_.Renumber();
 }
 
-void WatchRecords::RowClicked(const std::string& code) {
-  std::optional<WatchRow> row = list_.RowOfCode(code);
+void WatchRecords::RowClicked(WatchList::RowId id) {
+  std::optional<WatchRow> row = list_.RowById(id);
   if (!row) {
     return;
   }
+  const std::string code = row->Code();
   form_.SetText(kCodeEdit, row->Cell(watch::kColCode));
   form_.SetText(kAlert1Edit, row->Cell(watch::kColAlert1));
   form_.SetText(kAlert2Edit, row->Cell(watch::kColAlert2));
@@ -154,14 +155,14 @@ void WatchRecords::RowClicked(const std::string& code) {
   }
 }
 
-std::string WatchRecords::NameOf(const std::string& code) const {
-  std::optional<WatchRow> row = list_.RowOfCode(code);
+std::string WatchRecords::NameOf(WatchList::RowId id) const {
+  std::optional<WatchRow> row = list_.RowById(id);
   return row ? row->Cell(watch::kColName) : std::string();
 }
 
 void WatchRecords::SaveWatchFile() {
   bool cleared = clearedSinceSave_.exchange(false);
-  if (!file_.SaveWatchFile(list_.Snapshot(), cleared) && cleared) {
+  if (!file_.SaveWatchFile([this] { return list_.Snapshot(); }, cleared) && cleared) {
     clearedSinceSave_.store(true);  // the next save still keeps the old rows first
   }
 }

@@ -32,12 +32,15 @@ class WatchRecords {
   // is not open; the view then brings the window to the front.
   bool AddFromStList(const StRow& row);
 
+  // The row the user picked is named by its id: a file may hold one code
+  // twice, and a round may sort the rows while a menu is open.
+  //
   // The mark items ("" for "清除标记"), then the rows sorted by mark.
-  void SetMark(const std::string& code, std::string_view mark);
+  void SetMark(WatchList::RowId row, std::string_view mark);
   // "删除": the question to ask first, and the removal once confirmed.
   static constexpr std::string_view kDeleteQuestionTitle = "关闭提示";
-  std::string DeleteQuestion(const std::string& code) const;
-  void DeleteWatch(const std::string& code);
+  std::string DeleteQuestion(WatchList::RowId row) const;
+  void DeleteWatch(WatchList::RowId row);
   // "全部清空": every row, at once; the file keeps them until the next save.
   void ClearAll();
 
@@ -48,10 +51,12 @@ class WatchRecords {
   void SortByMark();
 
   // A row was clicked: its code, alert prices and remark fill the boxes.
-  void RowClicked(const std::string& code);
+  void RowClicked(WatchList::RowId row);
   // The name a row's "定位" looks for in the main list.
-  std::string NameOf(const std::string& code) const;
+  std::string NameOf(WatchList::RowId row) const;
 
+  // The rows are read once the file's lock is held, so an older snapshot is
+  // never written over a newer save.
   void SaveWatchFile();
   void LoadWatchFile();
 

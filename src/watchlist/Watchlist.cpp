@@ -13,9 +13,9 @@ Watchlist::Watchlist(Services& services, Form& mainForm, const StList& stList, N
   watchform::AddWatchFormControls(form);
 }
 
-void Watchlist::OnRowClicked(const std::string& code) {
-  records.RowClicked(code);
-  polling.ShowRowTexts(code);
+void Watchlist::OnRowClicked(WatchList::RowId row) {
+  records.RowClicked(row);
+  polling.ShowRowTexts(row);
 }
 
 }  // namespace kestrova

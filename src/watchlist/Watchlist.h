@@ -23,7 +23,7 @@ class Watchlist {
             const MainWindowLife& mainLife);
 
   // A row was clicked: the boxes, the distance and the moving averages.
-  void OnRowClicked(const std::string& code);
+  void OnRowClicked(WatchList::RowId row);
 
   Form form;
   WatchList list;

@@ -149,12 +149,12 @@ TEST(DailyChartTest, AWatchlistRowClickShowsItsStocksChart) {
   program.watchlist.form.SetText(watchform::kCodeEdit, "920009");
   program.watchlist.records.AddOrModifyWatch();
 
-  program.watchlist.OnRowClicked("920009");  // "日线图" unchecked
+  program.watchlist.OnRowClicked(program.watchlist.list.RowOfCode("920009")->id);  // "日线图" unchecked
   ASSERT_TRUE(t.workers.WaitIdle(std::chrono::seconds(10)));
   EXPECT_TRUE(server.RequestsTo("/GetPic.aspx").empty());
 
   program.mainForm.SetChecked(mainform::kDailyChartCheck, true);
-  program.watchlist.OnRowClicked("920009");
+  program.watchlist.OnRowClicked(program.watchlist.list.RowOfCode("920009")->id);
   ASSERT_TRUE(t.workers.WaitIdle(std::chrono::seconds(10)));
   auto requests = server.RequestsTo("/GetPic.aspx");
   ASSERT_EQ(requests.size(), 1u);

@@ -110,6 +110,12 @@ struct WatchHarness : TestServices {
     watch().records.AddOrModifyWatch();
   }
 
+  // The id of the first row of a code, as the user's pick names it.
+  WatchList::RowId IdOf(const std::string& code) {
+    std::optional<WatchRow> row = watch().list.RowOfCode(code);
+    return row ? row->id : 0;
+  }
+
   std::string Cell(const std::string& code, int column) {
     std::optional<WatchRow> row = watch().list.RowOfCode(code);
     return row ? row->Cell(column) : "<no row>";

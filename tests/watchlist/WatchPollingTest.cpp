@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "WatchHarness.h"
 #include "common/AtomicFile.h"
@@ -187,7 +188,7 @@ TEST(PollingHoursTest, MonitoringEndsAfterTheFirstRoundOutsideTradingHours) {
     if (c.rows) {
       h.Add("600002", "1", "1", "1");
       h.Add("600001", "1", "1", "1");
-      h.watch().records.SetMark("600002", "2事件");
+      h.watch().records.SetMark(h.IdOf("600002"), "2事件");
       h.watch().records.HeaderClick(watch::kColCode);
     }
     h.PublicQuotes({{"600001", test::PublicQuoteAnswer(2, 0, 0)}, {"600002", test::PublicQuoteAnswer(3, 0, 0)}});
@@ -204,6 +205,47 @@ TEST(PollingHoursTest, MonitoringEndsAfterTheFirstRoundOutsideTradingHours) {
   }
 }
 
+// A file holding one code twice: the round asks once and fills both rows,
+// and each row alerts by its own prices.
+TEST_F(PollingTest, ARoundFillsEveryRowOfACode) {
+  const std::filesystem::path file = WatchFile::PathIn(h.dir.Path());
+  std::filesystem::create_directories(file.parent_path());
+  WriteFileAtomically(file, Utf8ToGbk("序号,股票代码,股票名称,当前涨幅,最新价,提醒价,成交额,提醒3,标记,备注,提醒2\r\n"
+                                      "1,600001,*ST甲,,,5,,3,,宽,4\r\n"
+                                      "2,600001,*ST甲,,,9,,7,,紧,8\r\n"));
+  h.watch().records.LoadWatchFile();
+  h.PublicQuotes({{"600001", test::PublicQuoteAnswer(6, -1.5, 100000000.0)}});
+  Round();
+  EXPECT_EQ(h.server.RequestsTo(test::kPublicQuotePath).size(), 1u);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(h.watch().list.Row(row)->Cell(watch::kColPrice), "6") << row;
+    EXPECT_EQ(h.watch().list.Row(row)->Cell(watch::kColChange), "-1.5%") << row;
+  }
+  EXPECT_FALSE(h.watch().list.Row(0)->alerted);
+  EXPECT_TRUE(h.watch().list.Row(1)->alerted);
+  EXPECT_NE(h.shell.LogText().find("已跌破第三提醒价：7元 备注：紧"), std::string::npos);
+  EXPECT_EQ(h.shell.LogText().find("备注：宽"), std::string::npos);
+}
+
+// A save reads the rows only once it holds the file: a newer change saved
+// while an older save is writing lands after it, not under it.
+TEST_F(PollingTest, ASaveWritesTheRowsAsTheyAreWhenItsTurnComes) {
+  h.Add("600001", "1", "1", "1", "旧");
+  std::thread newer;
+  h.watch().file.SaveWatchFile(
+      [&] {
+        std::vector<WatchRow> older = h.watch().list.Snapshot();
+        h.watch().list.EditRowByCode("600001", [](WatchList::RowEditor& row) { row.Write(watch::kColRemark, "新"); });
+        newer = std::thread([&] { h.watch().records.SaveWatchFile(); });
+        return older;
+      },
+      false);
+  newer.join();
+  std::vector<WatchRow> saved = ParseWatchFile(GbkToUtf8(ReadWholeFile(WatchFile::PathIn(h.dir.Path())).value_or("")));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Cell(watch::kColRemark), "新");
+}
+
 TEST_F(PollingTest, RowClickShowsTheDistanceAndTheMovingAveragesFromEastMoney) {
   h.Add("600001", "10", "1", "1");
   h.watch().list.EditRowByCode("600001", [](WatchList::RowEditor& row) {
@@ -211,7 +253,7 @@ TEST_F(PollingTest, RowClickShowsTheDistanceAndTheMovingAveragesFromEastMoney) {
     row.Write(watch::kColPrice, "11");
   });
   h.server.Answer("GET", test::kKlinePath, test::Reply(200, test::KlineAnswer(120)));
-  h.watch().OnRowClicked("600001");
+  h.watch().OnRowClicked(h.IdOf("600001"));
   h.workers.WaitIdle();
   EXPECT_EQ(h.form().Caption(kStatusBar1), "*ST甲的最新价 到提醒价需下跌:10% ");
   EXPECT_EQ(h.form().Caption(kStatusBar2),

@@ -3,8 +3,11 @@
 // closing the window restore and save.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "WatchHarness.h"
 #include "common/AtomicFile.h"
+#include "common/Gbk.h"
 #include "common/ProfileFile.h"
 #include "shell/ControlStates.h"
 #include "watchlist/WatchColumns.h"
@@ -78,13 +81,13 @@ TEST(WatchRecordsTest, MarksSortByLeadingDigitWithUnmarkedRowsAmongTheZeros) {
   for (const char* code : {"600001", "600002", "600003", "600004"}) {
     h.Add(code, "1", "1", "1");
   }
-  h.watch().records.SetMark("600001", "2事件");
-  h.watch().records.SetMark("600003", "0重点");
-  h.watch().records.SetMark("600004", "1重整");
+  h.watch().records.SetMark(h.IdOf("600001"), "2事件");
+  h.watch().records.SetMark(h.IdOf("600003"), "0重点");
+  h.watch().records.SetMark(h.IdOf("600004"), "1重整");
   EXPECT_EQ(Column(h, watch::kColCode), (std::vector<std::string>{"600002", "600003", "600004", "600001"}));
   EXPECT_EQ(Column(h, watch::kColMark), (std::vector<std::string>{"", "0重点", "1重整", "2事件"}));
   EXPECT_EQ(Column(h, watch::kColSequence), (std::vector<std::string>{"1", "2", "3", "4"}));
-  h.watch().records.SetMark("600001", "");
+  h.watch().records.SetMark(h.IdOf("600001"), "");
   EXPECT_EQ(h.Cell("600001", watch::kColMark), "") << "清除标记";
 
   h.watch().records.LoadWatchFile();
@@ -132,8 +135,8 @@ TEST(WatchRecordsTest, DeleteAsksAboutTheNameAndRemovesOnlyThatRow) {
   AddStock(h.program.stList, "600123", "*ST兰花", "13.4", "-1.2%");
   h.Add("600001", "1", "1", "1");
   h.Add("600123", "1", "1", "1");
-  EXPECT_EQ(h.watch().records.DeleteQuestion("600123"), "确定要删除 【*ST兰花】 吗？");
-  h.watch().records.DeleteWatch("600001");
+  EXPECT_EQ(h.watch().records.DeleteQuestion(h.IdOf("600123")), "确定要删除 【*ST兰花】 吗？");
+  h.watch().records.DeleteWatch(h.IdOf("600001"));
   EXPECT_EQ(Column(h, watch::kColCode), (std::vector<std::string>{"600123"}));
   EXPECT_EQ(Column(h, watch::kColSequence), (std::vector<std::string>{"1"}));
   h.watch().records.LoadWatchFile();
@@ -144,7 +147,7 @@ TEST(WatchRecordsTest, RowClickFillsTheBoxesFromTheAlertPriceColumns) {
   test::WatchHarness h;
   h.Add("600123", "12", "11", "10", "备注");
   h.Add("600001", "", "", "");
-  h.watch().records.RowClicked("600123");
+  h.watch().records.RowClicked(h.IdOf("600123"));
   EXPECT_EQ(h.form().Text(kCodeEdit), "600123");
   EXPECT_EQ(h.form().Text(kAlert1Edit), "12");
   EXPECT_EQ(h.form().Text(kAlert2Edit), "11");
@@ -193,6 +196,47 @@ TEST(WatchRecordsTest, ClosingWhileTheMainWindowClosesLeavesItsButtonAlone) {
   h.program.life.OnDestroy();  // runs window 6's destruction through its hook
   EXPECT_FALSE(h.watch().life.Open());
   EXPECT_FALSE(h.program.mainForm.Enabled(mainform::kWatchlistButton));
+}
+
+// A file may hold one code twice, each row with its own prices and remark.
+// Every action names the row the user picked, not the first of its code.
+TEST(WatchRecordsTest, ActionsOnARowOfACodeHeldTwiceReachThatRow) {
+  struct Case {
+    const char* name;
+    std::function<void(test::WatchHarness&, WatchList::RowId second)> act;
+    std::vector<std::string> remarks;  // column 9 of the rows afterwards
+    std::vector<std::string> marks;    // column 8
+    std::string codeBox;               // the code box afterwards
+    std::string remarkBox;
+  };
+  const Case cases[] = {
+      {"mark", [](test::WatchHarness& h, WatchList::RowId second) { h.watch().records.SetMark(second, "1重整"); },
+       {"第一行", "第二行"}, {"", "1重整"}, "", ""},
+      {"delete", [](test::WatchHarness& h, WatchList::RowId second) { h.watch().records.DeleteWatch(second); },
+       {"第一行"}, {""}, "", ""},
+      {"click", [](test::WatchHarness& h, WatchList::RowId second) { h.watch().records.RowClicked(second); },
+       {"第一行", "第二行"}, {"", ""}, "600001", "第二行"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WatchHarness h;
+    const std::filesystem::path file = WatchFile::PathIn(h.dir.Path());
+    std::filesystem::create_directories(file.parent_path());
+    WriteFileAtomically(file, Utf8ToGbk("序号,股票代码,股票名称,当前涨幅,最新价,提醒价,成交额,提醒3,标记,备注,提醒2\r\n"
+                                        "1,600001,*ST甲,,,5,,3,,第一行,4\r\n"
+                                        "2,600001,*ST甲,,,9,,7,,第二行,8\r\n"));
+    h.watch().records.LoadWatchFile();
+    ASSERT_EQ(h.watch().list.RowCount(), 2);
+    c.act(h, h.watch().list.Row(1)->id);
+    EXPECT_EQ(Column(h, watch::kColRemark), c.remarks);
+    EXPECT_EQ(Column(h, watch::kColMark), c.marks);
+    EXPECT_EQ(h.form().Text(kCodeEdit), c.codeBox);
+    EXPECT_EQ(h.form().Text(kRemarkEdit), c.remarkBox);
+    if (c.codeBox.empty()) {
+      h.watch().records.LoadWatchFile();
+      EXPECT_EQ(Column(h, watch::kColRemark), c.remarks) << "the file holds the change";
+    }
+  }
 }
 
 }  // namespace

@@ -96,6 +96,19 @@ int WatchTableModel::RowOfCode(std::string_view code) const {
   return -1;
 }
 
+WatchList::RowId WatchTableModel::IdAt(int row) const {
+  return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].id : 0;
+}
+
+int WatchTableModel::RowOfId(WatchList::RowId id) const {
+  for (std::size_t i = 0; id != 0 && i < rows_.size(); ++i) {
+    if (rows_[i].id == id) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 bool WatchTableModel::AlertedAt(int row) const {
   return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].alerted;
 }

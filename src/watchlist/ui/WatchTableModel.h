@@ -25,6 +25,9 @@ class WatchTableModel final : public QAbstractTableModel {
   // The stock of a row of the copy ("" when none), and the row of a stock.
   std::string CodeAt(int row) const;
   int RowOfCode(std::string_view code) const;
+  // The list's id of a row of the copy (0 when none), and the row of an id.
+  WatchList::RowId IdAt(int row) const;
+  int RowOfId(WatchList::RowId id) const;
   bool AlertedAt(int row) const;
 
  signals:

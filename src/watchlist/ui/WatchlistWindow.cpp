@@ -139,22 +139,21 @@ void WatchlistWindow::ConnectGestures() {
   binder_->OnClicked(kMonitorCheck, [this] { watchlist_.polling.OnMonitorClicked(); });
 
   connect(listView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) { selectedCode_ = model_->CodeAt(current.isValid() ? current.row() : -1); });
+          [this](const QModelIndex& current) { selectedRow_ = model_->IdAt(current.isValid() ? current.row() : -1); });
   connect(model_, &WatchTableModel::Synced, this, [this] {
-    int row = model_->RowOfCode(selectedCode_);
+    int row = model_->RowOfId(selectedRow_);
     if (row >= 0 && listView_->currentIndex().row() != row) {
       QSignalBlocker block(listView_->selectionModel());
       listView_->selectRow(row);
     }
   });
   connect(listView_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-    std::string code = model_->CodeAt(index.row());
-    selectedCode_ = code;
-    watchlist_.OnRowClicked(code);
+    selectedRow_ = model_->IdAt(index.row());
+    watchlist_.OnRowClicked(selectedRow_);
   });
   connect(listView_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (locate_) {
-      locate_(watchlist_.records.NameOf(model_->CodeAt(index.row())));
+      locate_(watchlist_.records.NameOf(model_->IdAt(index.row())));
     }
   });
   connect(listView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -167,44 +166,43 @@ void WatchlistWindow::ConnectGestures() {
 
 void WatchlistWindow::ShowMenu(const QPoint& at) {
   model_->SyncNow();
-  int row = model_->RowOfCode(SelectedCode());
-  std::optional<WatchRow> selected = watchlist_.list.RowOfCode(SelectedCode());
-  if (row < 0 || !selected || selected->Cell(watch::kColSequence).empty()) {
+  std::optional<WatchRow> selected = watchlist_.list.RowById(SelectedRow());
+  if (!selected || selected->Cell(watch::kColSequence).empty()) {
     return;
   }
   // The menu stays open while a round may re-order the rows: it acts on the
-  // stock, found again when an item is chosen.
-  std::string code = selected->Code();
+  // row picked, found again by its id when an item is chosen.
+  const WatchList::RowId id = selected->id;
   QMenu menu(this);
-  menu.addAction(ToQ("定位"), this, [this, code] {
+  menu.addAction(ToQ("定位"), this, [this, id] {
     if (locate_) {
-      locate_(watchlist_.records.NameOf(code));
+      locate_(watchlist_.records.NameOf(id));
     }
   });
   menu.addSeparator();
   QMenu* marks = menu.addMenu(ToQ("标记"));
   for (std::string_view mark : watch::kMarks) {
-    marks->addAction(ToQ(mark), this, [this, code, mark] { watchlist_.records.SetMark(code, mark); });
+    marks->addAction(ToQ(mark), this, [this, id, mark] { watchlist_.records.SetMark(id, mark); });
   }
   marks->addSeparator();
-  marks->addAction(ToQ("清除标记"), this, [this, code] { watchlist_.records.SetMark(code, ""); });
+  marks->addAction(ToQ("清除标记"), this, [this, id] { watchlist_.records.SetMark(id, ""); });
   menu.addSeparator();
-  menu.addAction(ToQ("删除"), this, [this, code] { AskAndDelete(code); });
+  menu.addAction(ToQ("删除"), this, [this, id] { AskAndDelete(id); });
   menu.addSeparator();
   menu.addAction(ToQ("全部清空"), this, [this] { watchlist_.records.ClearAll(); });
   menu.exec(listView_->viewport()->mapToGlobal(at));
 }
 
-void WatchlistWindow::AskAndDelete(const std::string& code) {
+void WatchlistWindow::AskAndDelete(WatchList::RowId row) {
   QMessageBox question(QMessageBox::Warning, ToQ(WatchRecords::kDeleteQuestionTitle),
-                       ToQ(watchlist_.records.DeleteQuestion(code)), QMessageBox::Ok | QMessageBox::Cancel, this);
+                       ToQ(watchlist_.records.DeleteQuestion(row)), QMessageBox::Ok | QMessageBox::Cancel, this);
   if (question.exec() == QMessageBox::Ok) {
-    watchlist_.records.DeleteWatch(code);
+    watchlist_.records.DeleteWatch(row);
   }
 }
 
-std::string WatchlistWindow::SelectedCode() const {
-  return selectedCode_;
+WatchList::RowId WatchlistWindow::SelectedRow() const {
+  return selectedRow_;
 }
 
 void WatchlistWindow::SelectStock(const std::string& code) {
@@ -213,7 +211,7 @@ void WatchlistWindow::SelectStock(const std::string& code) {
   if (row < 0) {
     return;
   }
-  selectedCode_ = code;
+  selectedRow_ = model_->IdAt(row);
   listView_->selectRow(row);
   listView_->scrollTo(model_->index(row, 0));
 }

@@ -25,8 +25,9 @@ class WatchlistWindow final : public QWidget {
 
   QTableView* ListView() const { return listView_; }
   WatchTableModel* ListModel() const { return model_; }
-  // The stock of the selected row ("" when none).
-  std::string SelectedCode() const;
+  // The selected row's id (0 when none): the row the user picked, even when
+  // the file holds its code twice.
+  WatchList::RowId SelectedRow() const;
   // Selects and shows a stock's row. UI thread only.
   void SelectStock(const std::string& code);
 
@@ -39,14 +40,14 @@ class WatchlistWindow final : public QWidget {
   QWidget* BuildSettingsGroup();
   void ConnectGestures();
   void ShowMenu(const QPoint& at);
-  void AskAndDelete(const std::string& code);
+  void AskAndDelete(WatchList::RowId row);
 
   Watchlist& watchlist_;
   std::function<void(const std::string& name)> locate_;
   QTableView* listView_ = nullptr;
   WatchTableModel* model_ = nullptr;
   FormBinder* binder_ = nullptr;
-  std::string selectedCode_;
+  WatchList::RowId selectedRow_ = 0;
   int captionSubscription_ = 0;
 };
 
