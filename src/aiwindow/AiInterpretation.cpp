@@ -19,6 +19,12 @@ constexpr std::array<std::pair<AiKind, std::string_view>, 5> kKindRadios{{
     {AiKind::Deep, mainform::kKindDeepRadio},
 }};
 
+// The notices belong to window 2, not to whichever window is active when the
+// kind or the row changes.
+BoxLook WindowNotice() {
+  return BoxLook{std::string(aiform::kWindowName), BoxIcon::None};
+}
+
 }  // namespace
 
 AiInterpretation::AiInterpretation(Services& services, Form& mainForm, const StList& list, const ServerLines& lines,
@@ -58,9 +64,9 @@ void AiInterpretation::ShowAiInterpretation(std::string_view code) {
 
   const AiKind kind = CheckedKind();
   if (kind == AiKind::Restructuring && noRestructuring) {
-    services_.platform.ShowMessage(kNoticeTitle, kNoRestructuringText);
+    services_.platform.ShowMessage(kNoticeTitle, kNoRestructuringText, WindowNotice());
   } else if (kind == AiKind::Event && noEvent) {
-    services_.platform.ShowMessage(kNoticeTitle, kNoEventText);
+    services_.platform.ShowMessage(kNoticeTitle, kNoEventText, WindowNotice());
   } else if (hooks_.navigate) {
     const std::string& code = c[kColCode];
     std::string key = kind == AiKind::Deep ? lines_.ApiKeyForItem(code) : lines_.ApiKeyHourly();

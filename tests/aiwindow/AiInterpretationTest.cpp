@@ -139,6 +139,8 @@ TEST(AiInterpretationTest, KindsWithoutContentSayWhyAndKeepThePage) {
     ASSERT_EQ(messages.size(), before + 1);
     EXPECT_EQ(messages.back().title, "特别提示");
     EXPECT_EQ(messages.back().text, c.text);
+    EXPECT_EQ(messages.back().look.owner, aiform::kWindowName) << "window 2's, whichever window is active";
+    EXPECT_EQ(messages.back().look.icon, BoxIcon::None);
     EXPECT_TRUE(f.pages.empty()) << "the browser keeps its page";
     EXPECT_FALSE(f.aiForm().Text(aiform::kSummaryEdit).empty()) << "the summary is still written";
   }
@@ -152,8 +154,6 @@ TEST(AiInterpretationTest, KindsWithoutContentSayWhyAndKeepThePage) {
   EXPECT_EQ(f.pages.size(), 1u);
 }
 
-TEST(AiInterpretationTest, SummaryFromTheRowsCellsAndThePanelsPenaltySummary) {
-  AiFixture f;
 // A worker sorts the list between the user's pick and window 2's work: the
 // click and the kind buttons show the stock picked, not the one that has
 // taken its row.
@@ -182,6 +182,8 @@ TEST(AiInterpretationTest, TheClickAndTheKindButtonsShowThePickedStockAfterASort
   }
 }
 
+TEST(AiInterpretationTest, SummaryFromTheRowsCellsAndThePanelsPenaltySummary) {
+  AiFixture f;
   f.program.ai.ShowAiInterpretation("600001");
   EXPECT_EQ(f.aiForm().Text(aiform::kSummaryEdit),
             "*ST甲乙(600001)：股价:2.35，股东人数:3.2万，总市值:12.3亿，净资产:-1.5亿，负债率:98.1%，人气:1234\r\n\r\n"
