@@ -213,6 +213,10 @@ Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A transfer cancelled while its host name is still being looked up lets
+  // go of the lookup instead of waiting for it: a resolver that does not
+  // answer would otherwise hold every stop for its whole time-out.
+  curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
