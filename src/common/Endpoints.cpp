@@ -1,5 +1,6 @@
 #include "common/Endpoints.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/ProfileFile.h"
@@ -58,6 +59,42 @@ void ReadMinutes(const ProfileFile& file, const char* section, const char* key, 
   long long value = target.count();
   ReadCount(file, section, key, 24 * 60, value);
   target = std::chrono::minutes(value);
+}
+
+// A positive number of the [delisting] section; anything else keeps the
+// default (a floor of 0 would switch the rule off without a word).
+void ReadFloor(const ProfileFile& file, const char* key, double scale, double& target) {
+  if (auto value = file.Get("delisting", key)) {
+    std::string text = TrimCopy(*value);
+    double number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (!text.empty() && error == std::errc() && end == text.data() + text.size() && number > 0 &&
+        number < 1e6) {
+      target = number * scale;
+    }
+  }
+}
+
+void ReadDelisting(const ProfileFile& file, DelistSettings& target) {
+  ReadFloor(file, "face_value_yuan", 1, target.faceValueYuan);
+  ReadFloor(file, "main_board_value_yi", 1e8, target.mainBoardValueYuan);
+  ReadFloor(file, "growth_board_value_yi", 1e8, target.growthBoardValueYuan);
+  ReadCount(file, "delisting", "days", target.days);
+  target.days = std::min(target.days, 250);
+  if (auto value = file.Get("delisting", "alert_counts")) {
+    std::vector<int> counts;
+    for (const std::string& part : SplitNonEmpty(*value, ",")) {
+      std::string text = TrimCopy(part);
+      int count = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+      if (error == std::errc() && end == text.data() + text.size() && count >= 1 && count <= 250) {
+        counts.push_back(count);
+      }
+    }
+    if (!counts.empty()) {
+      target.alertCounts = std::move(counts);
+    }
+  }
 }
 
 // What follows "scheme://", or the whole text when it names no scheme.
@@ -149,6 +186,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   e.aiBaseUrl = WithoutTrailingSlash(e.aiBaseUrl);
   ReadText(file, "ai", "model", e.aiModel);
   ReadCount(file, "ai", "daily_calls", e.aiDailyCalls);
+  ReadDelisting(file, e.delisting);
   if (auto keyFile = file.Get("ai", "key_file"); keyFile && !keyFile->empty()) {
     std::filesystem::path path = *keyFile;
     e.aiKeyFile = path.is_relative() ? fileName.parent_path() / path : path;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/DelistSettings.h"
+
 namespace kestrova {
 
 inline constexpr char kEndpointsFileName[] = "endpoints.ini";
@@ -120,6 +122,11 @@ struct Endpoints {
   // Paid model calls a day ([ai] daily_calls); past them, labelled extracts.
   int aiDailyCalls = 300;
 
+  // The trading-class delisting floors and alert counts ([delisting]
+  // face_value_yuan, main_board_value_yi, growth_board_value_yi, days,
+  // alert_counts as "10,15,19").
+  DelistSettings delisting;
+
   // The API keys' salt and account value. The built-in ones are the same
   // on every installation: fine on this machine, never on a network.
   static constexpr char kBuiltInSalt[] = "Kestrova@41";
@@ -128,7 +135,7 @@ struct Endpoints {
   std::string account = kBuiltInAccount;
   bool UsesBuiltInKey() const { return salt == kBuiltInSalt && account == kBuiltInAccount; }
 
-  // Reads the file's [endpoints], [tokens], [account], [pacing] and [ai] sections over the
+  // Reads the file's [endpoints], [tokens], [account], [pacing], [ai] and [delisting] sections over the
   // defaults; a missing file or key keeps the default.
   static Endpoints Load(const std::filesystem::path& file);
 

@@ -37,6 +37,10 @@ BoardQuote QuoteOf(const nlohmann::json& row) {
   q.marketValueYuan = Number(row, "f20");
   q.fiveDayChange = Number(row, "f109");
   q.fiveDayInflowYuan = Number(row, "f164");
+  q.previousClose = Number(row, "f18");
+  if (auto time = row.find("f124"); time != row.end() && time->is_number_integer()) {
+    q.quoteUnixSeconds = time->get<long long>();
+  }
   return q;
 }
 
@@ -95,16 +99,18 @@ BoardAnswer ReadBoardAnswer(std::string_view body) {
   return answer;
 }
 
-BoardListSource::Outcome BoardListSource::Refresh() {
-  std::vector<BoardQuote> board;
+BoardListSource::Outcome BoardListSource::ReadAllPages(HostPacer& pacer, const PageRequest& pageRequest,
+                                                      int maxPages, std::vector<BoardQuote>& board,
+                                                      const HostPacer::StillWanted& stillWanted) {
+  board.clear();
   std::set<std::string> codes;
   long long total = -1;
   int pages = 1;
   for (int pageIndex = 1; pageIndex <= pages; ++pageIndex) {
-    FetchResult result = pacer_.PacedSend(StBoardRequest(endpoints_, pageIndex));
+    FetchResult result = pacer.PacedSend(pageRequest(pageIndex), stillWanted);
     std::string body = SuccessBody(result);
     if (body.empty()) {
-      if (pageIndex == 1 && result.status == 0 && !result.droppedByPeer && !pacer_.Cancelled()) {
+      if (pageIndex == 1 && result.status == 0 && !result.droppedByPeer && !pacer.Cancelled()) {
         return Outcome::Unreachable;
       }
       return Outcome::NoAnswer;
@@ -125,7 +131,7 @@ BoardListSource::Outcome BoardListSource::Refresh() {
       const long long pageRows = static_cast<long long>(answer.rows.size());
       // Rounded up without adding first: a total near the type's end must not overflow.
       const long long needed = total / pageRows + (total % pageRows != 0 ? 1 : 0);
-      if (needed > kMaxBoardPages) {
+      if (needed > maxPages) {
         return Outcome::Incomplete;
       }
       pages = static_cast<int>(std::max(1LL, needed));
@@ -140,6 +146,16 @@ BoardListSource::Outcome BoardListSource::Refresh() {
   }
   if (static_cast<long long>(board.size()) != total) {
     return Outcome::Incomplete;
+  }
+  return Outcome::Stored;
+}
+
+BoardListSource::Outcome BoardListSource::Refresh() {
+  std::vector<BoardQuote> board;
+  Outcome read = ReadAllPages(
+      pacer_, [this](int pageIndex) { return StBoardRequest(endpoints_, pageIndex); }, kMaxBoardPages, board);
+  if (read != Outcome::Stored) {
+    return read;
   }
   return store_.ReplaceUniverse(board) ? Outcome::Stored : Outcome::StoreFailed;
 }

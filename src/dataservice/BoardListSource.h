@@ -3,6 +3,7 @@
 // page of the risk-warning board, ordered by code so that pages do not shift
 // while they are read, through the paced queue for East Money's hosts, and
 // stored as the new universe only when the pages add up to the whole board.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ class BoardListSource {
   // none are not stored: a partial board would drop stocks from the
   // desktops' lists.
   Outcome Refresh();
+
+  // Every page of a board list, `pageRequest(n)` for page n from 1, read as
+  // Refresh reads the ST board: Stored here means the pages came and add up
+  // to the board's total, and `board` holds it; a board of more than
+  // `maxPages` pages is refused, not cut.
+  using PageRequest = std::function<ServiceRequest(int pageIndex)>;
+  static Outcome ReadAllPages(HostPacer& pacer, const PageRequest& pageRequest, int maxPages,
+                              std::vector<BoardQuote>& board, const HostPacer::StillWanted& stillWanted = {});
 
  private:
   const Endpoints& endpoints_;

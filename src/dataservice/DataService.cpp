@@ -1,6 +1,7 @@
 #include "dataservice/DataService.h"
 
 #include "common/TextHelpers.h"
+#include "dataservice/DelistRoute.h"
 #include "dataservice/DisplayRoutes.h"
 #include "dataservice/HttpServer.h"
 
@@ -126,6 +127,7 @@ bool DataService::Start() {
     refreshThread_ = std::thread([this] { RefreshLoop(); });
     factsThread_ = std::thread([this] { FactsLoop(); });
     announcementThread_ = std::thread([this] { AnnouncementLoop(); });
+    delisting_.StartLoop(options_.lookInterval);
   }
   started_ = true;
   Log("listening on " + BaseUrl() + " with " + std::to_string(store_.Count()) + " stored stocks");
@@ -145,6 +147,7 @@ void DataService::Stop() {
   web_.CancelAll();
   interpretations_.Stop();
   publicQuotes_.Stop();
+  delisting_.StopLoop();
   if (refreshThread_.joinable()) {
     refreshThread_.join();
   }
@@ -290,6 +293,7 @@ void DataService::Route() {
       },
       options_.quoteAnswerDeadline, HttpResponse{});
   RouteDisplayPages(*server_, DisplayContext{endpoints_, clock_, store_, interpretations_});
+  RouteDelistCountdowns(*server_, endpoints_, clock_, store_);
 }
 
 }  // namespace kestrova::dataservice

@@ -19,6 +19,7 @@
 #include "dataservice/BoardListSource.h"
 #include "dataservice/AnnouncementSource.h"
 #include "dataservice/DataStore.h"
+#include "dataservice/DelistSource.h"
 #include "dataservice/FactsSource.h"
 #include "dataservice/HttpServer.h"
 #include "dataservice/PublicQuotes.h"
@@ -105,6 +106,8 @@ class DataService {
   const DataStore& Store() const { return store_; }
   DataStore& Store() { return store_; }
   const HostPacer& Pacer() const { return pacer_; }
+  // The delisting countdowns' daily pass (tests run it with RunPass).
+  DelistSource& Delisting() { return delisting_; }
   // Announcement interpretations, written on a worker of their own.
   InterpretationWriter& Interpretations() { return interpretations_; }
 
@@ -160,6 +163,7 @@ class DataService {
   // The announcement schedule, kept by its thread.
   std::optional<MarketTime> lastFeed_;
   std::optional<MarketTime> nextRound_;
+  DelistSource delisting_{endpoints_, pacer_, store_, clock_, [this](const std::string& line) { Log(line); }};
 };
 
 

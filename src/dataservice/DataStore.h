@@ -14,6 +14,7 @@
 #include "dataservice/StockRow.h"
 #include "dataservice/CompanyFacts.h"
 #include "dataservice/AnnouncementCells.h"
+#include "dataservice/DelistRuns.h"
 
 struct sqlite3;
 
@@ -90,7 +91,22 @@ class DataStore {
   // One stock's, newest announcement first.
   std::vector<StoredInterpretation> InterpretationsOfStock(const std::string& stockCode, int limit) const;
 
+  // The delisting countdowns of the whole market (DataStoreDelisting.cpp):
+  // every stock's runs, the last trading day they count, and the last
+  // close whose board was read.
+  std::vector<DelistRecord> DelistRecords() const;
+  std::string DelistCountedDay() const;
+  std::string DelistCheckedCloseDay() const;
+  // Replaces every record in one transaction, with the day they count up to.
+  bool ReplaceDelistRecords(const std::vector<DelistRecord>& records, const std::string& countedDay,
+                            const std::string& checkedCloseDay);
+  bool MarkDelistChecked(const std::string& checkedCloseDay);
+
  private:
+  bool EnsureDelistTablesLocked() const;
+  mutable bool delistTablesReady_ = false;
+  std::string DelistMetaLocked(const char* key) const;
+  bool SetDelistMetaLocked(const char* key, const std::string& value) const;
   bool EnsureAnnouncementTables() const;  // under mutex_
   bool EnsureFactDaysLocked() const;
   mutable bool factDaysReady_ = false;

@@ -59,6 +59,8 @@ struct BoardQuote {
   std::optional<double> marketValueYuan;
   std::optional<double> fiveDayChange;
   std::optional<double> fiveDayInflowYuan;
+  std::optional<double> previousClose;        // f18, when asked
+  std::optional<long long> quoteUnixSeconds;  // f124, the last quote's time, when asked
 };
 
 }  // namespace kestrova::dataservice

@@ -67,6 +67,11 @@ std::string AiInterpretationPageUrl(const ServerLines& lines, std::string_view s
   return url;
 }
 
+ServiceRequest DelistCountdownRequest(const ServerLines& lines) {
+  return Get(FetchOperation::RequestObject, lines.ApiBase(1) + "/api/delist_countdown.php?api_key=" + lines.ApiKeyDaily(),
+             10);
+}
+
 ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view stockCode) {
   std::string base = WithScheme(lines.Addresses().publicDataBase, "http");
   std::string url = base + "/api/public/stock_bid_ask_em?symbol=" + UrlEncode(stockCode, true, true);

@@ -36,6 +36,10 @@ enum class AiPageKind { Progress, Restructuring, Event, Business, Deep };
 // The address of that page; the browser loads it, the program never fetches it.
 std::string AiInterpretationPageUrl(const ServerLines& lines, std::string_view stockCode, AiPageKind kind);
 
+// The delisting countdowns of the whole market. Always asked of line one,
+// where the desktop's own data service answers, whichever line is chosen.
+ServiceRequest DelistCountdownRequest(const ServerLines& lines);
+
 // Bid/ask and latest price of one stock from the program's public data host,
 // which does not change with the line.
 ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view stockCode);

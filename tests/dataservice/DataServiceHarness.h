@@ -17,6 +17,7 @@ inline Endpoints ServiceEndpoints(const FakeHttpServer& quoteHost) {
   e.salt = "T3stSalt#01";
   e.account = "club-7";
   e.quoteBase = quoteHost.BaseUrl();
+  e.historyBase = quoteHost.BaseUrl();
   // The facts round asks these when the service refreshes by itself: never
   // the real hosts from a test (the quote fake answers them with 404).
   e.dataCenterBase = quoteHost.BaseUrl();
