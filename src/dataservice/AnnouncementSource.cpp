@@ -120,9 +120,19 @@ bool FeedDue(MarketTime now, std::optional<MarketTime> lastAttempt) {
   return !lastAttempt || now - *lastAttempt >= every || now < *lastAttempt;
 }
 
+int AnnouncementSource::DerivedCount() const {
+  return derived_.On(BeijingDay(clock_.Now()));
+}
+
+void AnnouncementSource::Recount() {
+  const std::string today = BeijingDay(clock_.Now());
+  derived_.Set(today, store_.AnnouncementsDerivedOn(today));
+}
+
 AnnouncementSource::RoundResult AnnouncementSource::Round(int maxStocks, const Stopping& stopping) {
   RoundResult result;
   const std::string today = BeijingDay(clock_.Now());
+  Recount();
   std::vector<std::string> walked;  // history stored: asked in batches
   std::vector<std::string> fresh;   // never derived: walks its own list
   for (const StockRow& row : store_.Rows()) {
@@ -231,8 +241,8 @@ bool AnnouncementSource::RoundOne(const std::string& code, const std::string& to
 
 void AnnouncementSource::Derive(const std::string& code, const std::string& today) {
   StFacts facts = DeriveAnnouncementCells(store_.AnnouncementsOf(code), clock_.Now());
-  if (store_.UpdateAnnouncementCells(code, facts)) {
-    store_.MarkAnnouncementsDerived(code, today);
+  if (store_.UpdateAnnouncementCells(code, facts) && store_.MarkAnnouncementsDerived(code, today)) {
+    derived_.Set(today, store_.AnnouncementsDerivedOn(today));
   }
 }
 

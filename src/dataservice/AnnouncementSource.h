@@ -15,6 +15,7 @@
 #include "common/HostPacer.h"
 #include "dataservice/AnnouncementCells.h"
 #include "dataservice/DataStore.h"
+#include "dataservice/DayCount.h"
 
 namespace kestrova::dataservice {
 
@@ -70,6 +71,13 @@ class AnnouncementSource {
   // walks its own list.
   RoundResult Round(int maxStocks, const Stopping& stopping);
 
+  // Stocks of the universe whose cells were derived today, as last counted
+  // by the work (no store access: a status poll reads it).
+  int DerivedCount() const;
+  // Counts them again from the store: at the start, and after the universe
+  // changed.
+  void Recount();
+
   enum class FeedOutcome { Fetched, NoAnswer, NoUniverse };
   // Today's announcements of the universe into the store; stocks already
   // derived get their cells derived again when something new came.
@@ -87,6 +95,7 @@ class AnnouncementSource {
   HostPacer& pacer_;
   DataStore& store_;
   const Clock& clock_;
+  DayCount derived_;
 };
 
 }  // namespace kestrova::dataservice

@@ -108,6 +108,7 @@ bool DataService::Start() {
     Log("data store cannot be opened: " + store_.LastError());
     return false;
   }
+  CountStored();
   interpretations_.Start();
   publicQuotes_.Start();
   // The service may face a network: connections cost no thread, a client
@@ -166,6 +167,9 @@ void DataService::Stop() {
 BoardListSource::Outcome DataService::RefreshNow() {
   BoardListSource::Outcome outcome = board_.Refresh();
   bool stored = outcome == BoardListSource::Outcome::Stored;
+  if (stored) {
+    CountStored();
+  }
   {
     std::lock_guard lock(planMutex_);
     plan_.Record(clock_.Now(), stored);
@@ -189,11 +193,20 @@ std::chrono::milliseconds DataService::RefreshInterval() {
   return plan_.CurrentInterval();
 }
 
+void DataService::CountStored() {
+  // A new universe drops stocks from the done counts too.
+  stocks_.store(store_.Count());
+  facts_.Recount();
+  announcements_.Recount();
+}
+
 ServiceProgress DataService::Progress() {
   ServiceProgress progress;
-  progress.stocks = store_.Count();
+  // Counted where the work happens: the window thread that polls this never
+  // waits for the store behind a long write.
+  progress.stocks = stocks_.load();
   progress.factsDone = facts_.DoneCount();
-  progress.announcementsDone = store_.AnnouncementsDerivedOn(BeijingDay(clock_.Now()));
+  progress.announcementsDone = announcements_.DerivedCount();
   std::lock_guard lock(planMutex_);
   progress.boardAnswered = boardAnswered_;
   progress.boardFailuresInRow = plan_.FailuresInRow();

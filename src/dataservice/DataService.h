@@ -143,6 +143,9 @@ class DataService {
   int refreshesEnded_ = 0;
   bool boardAnswered_ = false;
   bool boardUnreachable_ = false;
+  // Stocks in the universe, counted when it is opened or replaced.
+  std::atomic<int> stocks_{0};
+  void CountStored();
 
   std::unique_ptr<HttpServer> server_;
   std::thread refreshThread_;

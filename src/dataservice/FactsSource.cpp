@@ -47,7 +47,12 @@ void FactsSource::Log(const std::string& line) const {
 }
 
 int FactsSource::DoneCount() const {
-  return store_.FactsDoneCount(FactsDay(clock_.Now(), settings_.dayStartsAt));
+  return done_.On(FactsDay(clock_.Now(), settings_.dayStartsAt));
+}
+
+void FactsSource::Recount() {
+  const std::string day = FactsDay(clock_.Now(), settings_.dayStartsAt);
+  done_.Set(day, store_.FactsDoneCount(day));
 }
 
 void FactsSource::Rest(const std::string& why) {
@@ -69,6 +74,7 @@ struct FactsSource::Pass {
 
 FactsSource::RoundResult FactsSource::RunRound(const StillWanted& running) {
   std::lock_guard lock(roundMutex_);
+  Recount();
   MarketTime now = clock_.Now();
   if (restUntil_ && now < *restUntil_) {
     return {};
@@ -163,6 +169,7 @@ bool FactsSource::Store(const std::string& code, const CompanyFacts& facts, Fact
     Log("company facts of " + code + " not stored: " + store_.LastError());
     return false;
   }
+  done_.Set(pass.day, store_.FactsDoneCount(pass.day));
   return true;
 }
 

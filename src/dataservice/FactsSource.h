@@ -22,6 +22,7 @@
 #include "common/HostPacer.h"
 #include "dataservice/CompanyFacts.h"
 #include "dataservice/DataStore.h"
+#include "dataservice/DayCount.h"
 
 namespace kestrova::dataservice {
 
@@ -64,8 +65,12 @@ class FactsSource {
   // a time.
   RoundResult RunRound(const StillWanted& running = {});
 
-  // Stocks of the universe whose facts of the current facts day are all in.
+  // Stocks of the universe whose facts of the current facts day are all in,
+  // as last counted by the work (no store access: a status poll reads it).
   int DoneCount() const;
+  // Counts them again from the store: at the start, and after the universe
+  // changed.
+  void Recount();
 
  private:
   struct Pass;
@@ -93,6 +98,7 @@ class FactsSource {
   std::map<std::string, MarketTime> failedAt_;
   std::optional<MarketTime> restUntil_;
   int failuresInRow_ = 0;
+  DayCount done_;
 };
 
 }  // namespace kestrova::dataservice

@@ -3,6 +3,7 @@
 // service fed by loopback fakes of the data center, the popularity service
 // and the quote host.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <future>
 #include <thread>
@@ -311,6 +312,37 @@ TEST(FactsServiceTest, TheFactsThreadStartsWhenTheBoardGivesAUniverse) {
   }
   EXPECT_EQ(h.service->Progress().factsDone, 5);
   EXPECT_EQ(h.service->Progress().stocks, 5);
+}
+
+// The desktop polls the progress every second on its window thread: it is
+// read from memory, never from the store, so a write that waits for the
+// file (here behind another connection's write lock) holds nobody up.
+TEST(FactsServiceTest, ProgressAnswersWhileAWriteHoldsTheStore) {
+  FactsHarness h;
+  h.StartService();
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored);
+  ASSERT_EQ(h.service->FactsNow().stocksFailed, 0);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((h.options.dataDir / dataservice::kDataStoreFileName).string().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::promise<void> writing;
+  std::thread writer([&] {
+    writing.set_value();
+    // Holds the store's lock until the other connection lets go.
+    h.service->Store().MarkFactParts("600002", "2026-12-15", dataservice::kFactOrg);
+  });
+  writing.get_future().wait();
+  const auto before = std::chrono::steady_clock::now();
+  dataservice::ServiceProgress progress = h.service->Progress();
+  const auto took = std::chrono::steady_clock::now() - before;
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  writer.join();
+  sqlite3_close(other);
+
+  EXPECT_LT(took, 1s);
+  EXPECT_EQ(progress.stocks, 5);
+  EXPECT_EQ(progress.factsDone, 5);
 }
 
 TEST(FactsServiceTest, ABannedHostPausesTheRoundWithAReasonInTheLog) {
