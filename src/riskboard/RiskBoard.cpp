@@ -7,6 +7,7 @@
 #include "common/HostPacer.h"
 #include "common/JsonPath.h"
 #include "common/MarketTime.h"
+#include "riskboard/DelistCountdowns.h"
 #include "riskboard/RiskBoardControls.h"
 #include "riskboard/RiskBoardHelp.h"
 #include "riskboard/RiskBoardPages.h"
@@ -67,6 +68,11 @@ void RiskBoard::Load(int kind, RiskGrid::Ticket ticket) {
   if (!grid_.IsLatest(ticket)) {
     return;
   }
+  if (kind > kDataCenterKindCount) {
+    std::string body = hooks_.readDelistCountdowns ? hooks_.readDelistCountdowns() : std::string();
+    grid_.Finish(ticket, DelistRiskRows(kind, ReadDelistCountdowns(body)));
+    return;
+  }
   ServiceRequest request = RiskBoardRequest(services_.endpoints, kind);
   request.request.timeoutSeconds = kLoadTimeoutSeconds;
   // Quick clicks through the kinds cost one request: a kind left before its
@@ -81,7 +87,7 @@ void RiskBoard::OnTabChanged(int page) {
   form_.SetSelected(kTabControl, page);
   int kind = RiskKindOfPage(page);
   if (kind == 0) {
-    return;  // the trading page: the previous list and rule stay
+    return;
   }
   form_.SetChecked(RiskKindInfo(kind).radio, true);
   LoadKind(kind);

@@ -18,6 +18,9 @@ class RiskBoard {
   struct Hooks {
     // Shows a stock in the ST list by the name the grid shows.
     std::function<void(const std::string& name)> locateInMainList;
+    // The delisting countdowns' answer from line one's data service, read
+    // on the load's worker ("" when none came).
+    std::function<std::string()> readDelistCountdowns;
   };
 
   explicit RiskBoard(Services& services);
@@ -32,7 +35,7 @@ class RiskBoard {
   // The window caption, with the date of the last Open.
   std::string Caption() const;
 
-  // Shows kind 1 to 14: its rule and grid titles at once, "loading" until
+  // Shows kind 1 to 16: its rule and grid titles at once, "loading" until
   // the rows arrive from a worker. A newer kind replaces a load still
   // running.
   void LoadKind(int kind);

@@ -24,7 +24,7 @@ inline constexpr std::string_view kMenuStockData = "个股数据";
 inline constexpr std::string_view kMenuStockAnnouncements = "个股公告";
 
 inline constexpr int kPageCount = 6;
-inline constexpr int kTradingPage = 2;  // holds no risk kind
+inline constexpr int kTradingPage = 2;  // the delisting countdowns
 
 // The tab pages' captions, page 0 first.
 std::string_view PageCaption(int page);

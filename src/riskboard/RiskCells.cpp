@@ -56,7 +56,7 @@ std::string RiskDateText(std::string_view value) {
 
 std::vector<RiskRow> RiskRows(int kind, const JsonPathDoc& answer) {
   std::vector<RiskRow> rows;
-  if (kind < 1 || kind > kRiskKindCount) {
+  if (kind < 1 || kind > kDataCenterKindCount) {
     return rows;
   }
   const std::size_t n = ClaimedCount(LeadingNumber(answer.ValueText("result.count")), answer.Count("result.data"));

@@ -81,10 +81,21 @@ constexpr std::array<RiskKind, kRiskKindCount> kKinds{{
      {"预计进入退市整理日", "公告日期", "无", "无"},
      {70, 120, 80, 0, 0, 70},
      {Date("CHANGE_DATE"), Date("NOTICE_DATE"), None(), None()}},
+    // The trading page's kinds: their cells come from the countdowns, not
+    // from a data-center answer (DelistCountdowns.h).
+    {2, "单选框_面值退市风险", "面值退市风险", "连续20个交易日每日收盘价均低于1元",
+     {"连续天数", "最新收盘价", "距门槛", "板块"},
+     {70, 70, 80, 70, 80, 70},
+     {None(), None(), None(), None()}},
+    {2, "单选框_市值退市风险", "市值退市风险",
+     "连续20个交易日每日收盘总市值均低于5亿元（主板）或3亿元（创业板、科创板）",
+     {"连续天数", "最新总市值", "距门槛", "板块"},
+     {70, 70, 80, 70, 80, 70},
+     {None(), None(), None(), None()}},
 }};
 
 // The kind each page starts on when the user turns to it; 0 for none.
-constexpr std::array<int, 6> kPageKinds{1, 4, 0, 7, 10, 14};
+constexpr std::array<int, 6> kPageKinds{1, 4, 15, 7, 10, 14};
 
 }  // namespace
 

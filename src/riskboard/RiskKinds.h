@@ -8,7 +8,10 @@
 
 namespace kestrova {
 
-inline constexpr int kRiskKindCount = 14;
+// 1 to 14 from the data center; 15 and 16 (the trading page) from the
+// desktop's own data service, which counts the delisting days.
+inline constexpr int kRiskKindCount = 16;
+inline constexpr int kDataCenterKindCount = 14;
 inline constexpr int kRiskGridColumns = 6;
 
 // How an answer value becomes a cell's text.
@@ -48,8 +51,7 @@ inline constexpr std::string_view kRiskHiddenTitle = "无";
 const RiskKind& RiskKindInfo(int kind);
 // The kind whose radio button has that name, or 0.
 int RiskKindOfRadio(std::string_view radio);
-// The kind a tab page loads when the user turns to it, or 0 (the trading
-// page, which holds none).
+// The kind a tab page loads when the user turns to it, or 0.
 int RiskKindOfPage(int page);
 
 }  // namespace kestrova

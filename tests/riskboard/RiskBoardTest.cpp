@@ -211,17 +211,31 @@ TEST_F(RiskBoardTest, OpenShowsTheDateAndTheConductList) {
   EXPECT_NE(server.Requests().back().rawQuery.find("LEVEL2_LIST_CODE=%22003001%22"), std::string::npos);
 }
 
-TEST_F(RiskBoardTest, TabPagesPickTheirFirstKindAndTheTradingPageKeepsTheList) {
+TEST_F(RiskBoardTest, TabPagesPickTheirFirstKindAndTheTradingPageShowsTheCountdowns) {
   server.Answer("GET", kPath, Reply(200, test::DataCenterNoRows()));
+  board.Connect().readDelistCountdowns = [] {
+    return std::string(R"({"day":"2026-12-11","days":20,"face_floor":1,"data":[
+      {"code":"600289","name":"*ST信通","board":"沪市主板","close":0.85,"value":420000000,
+       "value_floor":500000000,"face_days":12,"value_days":3}]})");
+  };
   board.OnRadioClicked("单选框_分红不足风险");
   ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(20)));
   EXPECT_EQ(board.Grid().State().kind, 12);
 
   board.OnTabChanged(kTradingPage);
   ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(20)));
-  EXPECT_EQ(board.Grid().State().kind, 12);
-  EXPECT_EQ(board.BoardForm().Caption(kRuleLabel), "最近三个会计年度累计现金分红金额低于门槛值");
-  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(board.BoardForm().Checked("单选框_面值退市风险"));
+  EXPECT_EQ(board.BoardForm().Caption(kRuleLabel), "连续20个交易日每日收盘价均低于1元");
+  RiskGridState face = board.Grid().State();
+  EXPECT_EQ(face.kind, 15);
+  EXPECT_EQ(face.titles, (std::array<std::string, 6>{"股票名称", "连续天数", "最新收盘价", "距门槛", "板块", "股票代码"}));
+  ASSERT_EQ(face.rows.size(), 1u);
+  EXPECT_EQ(face.rows[0], (RiskRow{"*ST信通", "12/20", "0.85元", "+17.65%", "沪市主板", "600289"}));
+  board.OnRadioClicked("单选框_市值退市风险");
+  ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(20)));
+  ASSERT_EQ(board.Grid().State().rows.size(), 1u);
+  EXPECT_EQ(board.Grid().State().rows[0], (RiskRow{"*ST信通", "3/20", "4.2亿", "+19.05%", "沪市主板", "600289"}));
+  EXPECT_EQ(server.Requests().size(), 1u) << "the countdowns ask no data center";
 
   board.OnTabChanged(4);
   EXPECT_TRUE(board.BoardForm().Checked("单选框_对外担保风险"));
