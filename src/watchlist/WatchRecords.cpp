@@ -1,5 +1,7 @@
 #include "watchlist/WatchRecords.h"
 
+#include <algorithm>
+
 #include "common/TextHelpers.h"
 #include "shell/Platform.h"
 #include "shell/Shell.h"
@@ -151,6 +153,22 @@ void WatchRecords::RowClicked(WatchList::RowId id) {
   form_.SetText(kAlert3Edit, row->Cell(watch::kColAlert3));
   form_.SetText(kRemarkEdit, row->Cell(watch::kColRemark));
   if (hooks_.showDailyChart) {
+    hooks_.showDailyChart(code);
+  }
+}
+
+void WatchRecords::ArrowKey(WatchList::RowId selected, bool down) {
+  // One snapshot: the neighbour is read in the same order the selection was
+  // found in, even while a round sorts the list.
+  const std::vector<WatchRow> rows = list_.Snapshot();
+  const auto at = std::find_if(rows.begin(), rows.end(), [selected](const WatchRow& row) { return row.id == selected; });
+  const long long index = at == rows.end() ? -1 : at - rows.begin();
+  const long long target = down ? index + 1 : index - 1;
+  if (target < 0 || target >= static_cast<long long>(rows.size())) {
+    return;
+  }
+  const std::string& code = rows[static_cast<std::size_t>(target)].Code();
+  if (!code.empty() && hooks_.showDailyChart) {
     hooks_.showDailyChart(code);
   }
 }

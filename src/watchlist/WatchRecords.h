@@ -52,6 +52,9 @@ class WatchRecords {
 
   // A row was clicked: its code, alert prices and remark fill the boxes.
   void RowClicked(WatchList::RowId row);
+  // Up or Down in the list: the daily chart shows the row the key moves to,
+  // below or above the selected one (Down from no selection: the first row).
+  void ArrowKey(WatchList::RowId selected, bool down);
   // The name a row's "定位" looks for in the main list.
   std::string NameOf(WatchList::RowId row) const;
 

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <thread>
+#include <vector>
 
 #include "../watchlist/WatchHarness.h"
 #include "mainwindow/ui/MainWindow.h"
@@ -96,6 +97,16 @@ TEST(WatchlistWindowTest, OpensFromTheMainButtonAndFollowsTheWatchlist) {
     QTRY_COMPARE(Find<QLineEdit>(*window, kAlert2Edit)->text(), ToQ("9"));
     EXPECT_EQ(Find<QLineEdit>(*window, kCodeEdit)->text(), ToQ("600001"));
     h.workers.WaitIdle();
+
+    // Up and Down in the list: the chart follows the row the key moves to.
+    std::vector<std::string> charts;
+    h.watch().records.Connect().showDailyChart = [&charts](const std::string& code) { charts.push_back(code); };
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(charts, (std::vector<std::string>{"600002", "600001"}));
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    h.watch().records.Connect().showDailyChart = nullptr;
     Find<QLineEdit>(*window, kCodeEdit)->setText("600003");
     Find<QPushButton>(*window, kAddButton)->click();
     QTRY_COMPARE(model->rowCount(), 3);

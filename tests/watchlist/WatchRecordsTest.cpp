@@ -155,6 +155,30 @@ TEST(WatchRecordsTest, RowClickFillsTheBoxesFromTheAlertPriceColumns) {
   EXPECT_EQ(h.form().Text(kRemarkEdit), "备注");
 }
 
+// Up and Down show the daily chart of the row the key moves to.
+TEST(WatchRecordsTest, ArrowKeysShowTheChartOfTheRowBelowOrAbove) {
+  struct Case {
+    const char* selected;  // the selected row's code; "" for none
+    bool down;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"600002", true, {"600003"}}, {"600002", false, {"600001"}}, {"600001", false, {}},
+      {"600003", true, {}},         {"", true, {"600001"}},        {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.selected) + (c.down ? " Down" : " Up"));
+    test::WatchHarness h;
+    for (const char* code : {"600001", "600002", "600003"}) {
+      h.Add(code, "1", "", "");
+    }
+    std::vector<std::string> shown;
+    h.watch().records.Connect().showDailyChart = [&shown](const std::string& code) { shown.push_back(code); };
+    h.watch().records.ArrowKey(*c.selected == 0 ? 0 : h.IdOf(c.selected), c.down);
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 TEST(WatchRecordsTest, OpeningRestoresAndMonitorsClosingSavesAllButTheEditBoxes) {
   test::WatchHarness h;
   const std::filesystem::path config = h.dir.Path() / kConfigFileName;

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -156,12 +157,26 @@ void WatchlistWindow::ConnectGestures() {
       locate_(watchlist_.records.NameOf(model_->IdAt(index.row())));
     }
   });
+  listView_->installEventFilter(this);
   connect(listView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { watchlist_.records.HeaderClick(column); });
   connect(listView_, &QWidget::customContextMenuRequested, this, &WatchlistWindow::ShowMenu);
   watchlist_.records.Connect().scrollToStock = [this](const std::string& code) {
     PostToUi(this, [this, code] { SelectStock(code); });
   };
+}
+
+bool WatchlistWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listView_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      // The chart follows the row the key moves to; the list then moves its
+      // selection as usual, over the rows as the list holds them now.
+      model_->SyncNow();
+      watchlist_.records.ArrowKey(selectedRow_, key == Qt::Key_Down);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void WatchlistWindow::ShowMenu(const QPoint& at) {
