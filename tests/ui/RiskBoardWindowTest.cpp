@@ -5,6 +5,9 @@
 // list, the menu's items, and closing it unchecks the box.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -146,6 +149,39 @@ TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !box->isChecked(); }));
   EXPECT_FALSE(program.mainForm.Checked(mainform::kRiskBoardCheck));
   EXPECT_EQ(window.findChild<ui::RiskBoardWindow*>(), nullptr);
+  ASSERT_TRUE(t.workers.WaitIdle(std::chrono::seconds(20)));
+}
+
+// A screen reader's toggle action changes the box without a click: the
+// board follows the box's state all the same, opened and closed.
+TEST(RiskBoardWindowTest, TheBoxOpensAndClosesTheBoardHoweverItIsToggled) {
+  test::TestServices t;
+  test::FakeHttpServer server;
+  t.endpoints.dataCenterBase = server.BaseUrl();
+  server.Answer("GET", "/securities/api/data/v1/get",
+                test::Reply(200, test::DataCenterAnswer(nlohmann::json::array({test::RecordedRiskRow()}))));
+  QuietPinger pinger;
+  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
+  ui::ConnectMainWindow(window, program);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* box = window.findChild<QCheckBox*>(ToQ(mainform::kRiskBoardCheck));
+  ASSERT_NE(box, nullptr);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(box->isChecked());
+  EXPECT_TRUE(program.mainForm.Checked(mainform::kRiskBoardCheck));
+  auto* board = window.findChild<ui::RiskBoardWindow*>();
+  ASSERT_NE(board, nullptr) << "checked, so the board is open";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<ui::RiskBoardWindow*>() == nullptr; }));
   ASSERT_TRUE(t.workers.WaitIdle(std::chrono::seconds(20)));
 }
 

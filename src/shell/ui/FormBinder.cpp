@@ -51,7 +51,15 @@ void FormBinder::ApplyAll() {
 
 void FormBinder::OnClicked(std::string_view name, std::function<void()> handler) {
   auto* button = root_->findChild<QAbstractButton*>(ToQ(name));
-  if (button != nullptr) {
+  if (button == nullptr) {
+    return;
+  }
+  // A check box that opens a window must follow its state however it
+  // changed, or it would show checked with no window open. The model's own
+  // changes come with signals blocked.
+  if (qobject_cast<QCheckBox*>(button) != nullptr) {
+    connect(button, &QAbstractButton::toggled, this, [handler = std::move(handler)] { handler(); });
+  } else {
     connect(button, &QAbstractButton::clicked, this, [handler = std::move(handler)] { handler(); });
   }
 }

@@ -26,8 +26,10 @@ class FormBinder final : public QObject {
   FormBinder(Form& form, QWidget* root, std::vector<std::string> unbound = {});
   ~FormBinder() override;
 
-  // Runs `handler` when the named button, check box or radio button is
-  // clicked by the user (never when the model changes it).
+  // Runs `handler` when the named button or radio button is clicked by the
+  // user, and when the user changes the named check box's state: by a click,
+  // the keyboard or a screen reader's toggle action, which clicks nothing.
+  // Never when the model changes it. The model already holds the new state.
   void OnClicked(std::string_view name, std::function<void()> handler);
 
   // Runs `handler` when the named control is double-clicked.
