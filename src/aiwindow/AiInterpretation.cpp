@@ -28,7 +28,7 @@ BoxLook WindowNotice() {
 }  // namespace
 
 AiInterpretation::AiInterpretation(Services& services, Form& mainForm, const StList& list, const ServerLines& lines,
-                                   const MainWindowLife& life, std::filesystem::path programFolder)
+                                   const ClosingFlag& life, std::filesystem::path programFolder)
     : services_(services),
       mainForm_(mainForm),
       list_(list),

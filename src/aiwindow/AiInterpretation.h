@@ -11,7 +11,7 @@
 
 #include "aiwindow/AiTexts.h"
 #include "lines/ServerLines.h"
-#include "mainwindow/MainWindowLife.h"
+#include "shell/ClosingFlag.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
 #include "stlist/StList.h"
@@ -33,7 +33,7 @@ class AiInterpretation {
   static constexpr std::string_view kNoEventText = "暂无事件驱动内容！";
 
   AiInterpretation(Services& services, Form& mainForm, const StList& list, const ServerLines& lines,
-                   const MainWindowLife& life, std::filesystem::path programFolder);
+                   const ClosingFlag& life, std::filesystem::path programFolder);
 
   Hooks& Connect() { return hooks_; }
   // Window 2's controls (kind buttons, name label, summary box).
@@ -65,7 +65,7 @@ class AiInterpretation {
   Form& mainForm_;
   const StList& list_;
   const ServerLines& lines_;
-  const MainWindowLife& life_;
+  const ClosingFlag& life_;
   std::filesystem::path programFolder_;
   Form form_;
   Hooks hooks_;

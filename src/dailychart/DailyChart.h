@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "common/ObserverList.h"
-#include "mainwindow/MainWindowLife.h"
+#include "shell/ClosingFlag.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
 #include "stlist/StList.h"
@@ -26,7 +26,7 @@ class DailyChart {
     std::function<void()> destroyWindow;
   };
 
-  DailyChart(Services& services, Form& mainForm, const MainWindowLife& life)
+  DailyChart(Services& services, Form& mainForm, const ClosingFlag& life)
       : services_(services), mainForm_(mainForm), life_(life) {}
 
   Hooks& Connect() { return hooks_; }
@@ -58,7 +58,7 @@ class DailyChart {
 
   Services& services_;
   Form& mainForm_;
-  const MainWindowLife& life_;
+  const ClosingFlag& life_;
   Hooks hooks_;
 
   mutable std::mutex mutex_;

@@ -64,12 +64,12 @@ bool MainWindowLife::OnCreated() {
 }
 
 bool MainWindowLife::OnCanClose() {
-  closing_.store(true);
+  SetClosing();
   return true;
 }
 
 void MainWindowLife::OnDestroy() {
-  closing_.store(true);
+  SetClosing();
   if (SaveControlStates(form_, services_.runDirectory / kConfigFileName, kMainWindowSaveExclusions) ==
       SaveOutcome::KeptUnreadableFile) {
     services_.shell.AppendLog("config.ini 无法读取，本次的设置没有保存，原文件保持不变");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "shell/ClosingFlag.h"
 #include "shell/Form.h"
 #include "shell/PeriodicTimer.h"
 #include "shell/Services.h"
@@ -40,7 +41,7 @@ struct ShutdownHooks {
   std::function<void()> stopDataService;
 };
 
-class MainWindowLife {
+class MainWindowLife : public ClosingFlag {
  public:
   static constexpr std::chrono::milliseconds kRefreshPeriod{30000};
 
@@ -57,7 +58,6 @@ class MainWindowLife {
   // The will-be-destroyed event.
   void OnDestroy();
 
-  bool Closing() const { return closing_.load(); }
   bool RefreshTimerRunning() const { return refreshTimer_.Running(); }
 
  private:
@@ -69,7 +69,6 @@ class MainWindowLife {
   StartupHooks startup_;
   ShutdownHooks shutdown_;
   PeriodicTimer refreshTimer_;
-  std::atomic<bool> closing_{false};
 };
 
 }  // namespace kestrova

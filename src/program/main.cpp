@@ -17,6 +17,7 @@
 #include "mainwindow/ui/MainWindow.h"
 #include "program/ui/RiskBoardOpener.h"
 #include "program/ui/OpenResearchWindows.h"
+#include "announce/ui/AlertSoundPlayer.h"
 #include "shell/ui/QtPlatform.h"
 #include "shell/ui/TerminationSignal.h"
 #include "shell/ui/UiThread.h"
@@ -63,8 +64,11 @@ int main(int argc, char* argv[]) {
   }
   Shell shell(clock, runDirectory / "log");
   Workers workers;
+  // The sound player outlives the platform that plays through it.
+  ui::AlertSoundPlayer alertSound;
+  alertSound.onUnavailable = [&shell](const std::string& text) { shell.AppendLog(text); };
   ui::QtPlatform platform;
-  platform.SetSoundUnavailableReporter([&shell](const std::string& text) { shell.AppendLog(text); });
+  platform.SetAlertSound(&alertSound);
   // Not const: with no server named, the data service started inside moves
   // the server lines to itself before the first request reads them.
   Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);

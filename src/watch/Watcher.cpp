@@ -59,7 +59,6 @@ Watcher::Watcher(Services& s)
       changeAlerts_(s, lines_, notifier_),
       courtList_(s, mainForm_, stList_),
       court_(s, mainForm_, courtList_, notifier_),
-      mainLife_(s, mainForm_, {}),
       watchlist_(s, mainForm_, stList_, notifier_, lines_, mainLife_) {
   mainform::AddMainFormControls(mainForm_);
   // The watcher keeps its own schedule: the full fetch starts no court

@@ -23,7 +23,7 @@
 #include "court/CourtMonitor.h"
 #include "court/CourtWatchList.h"
 #include "lines/ServerLines.h"
-#include "mainwindow/MainWindowLife.h"
+#include "shell/ClosingFlag.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
 #include "shell/WatchStatusFile.h"
@@ -115,7 +115,7 @@ class Watcher {
   ColumnChangeAlerts changeAlerts_;
   CourtWatchList courtList_;
   CourtMonitor court_;
-  MainWindowLife mainLife_;  // the window's closing flag, which never sets here
+  ClosingFlag mainLife_;  // the window's closing flag, which never sets here
   Watchlist watchlist_;
 
   mutable std::mutex mutex_;  // guards status_, marks_ and stamps_

@@ -4,7 +4,7 @@
 // button is disabled while it is open.
 #include <atomic>
 
-#include "mainwindow/MainWindowLife.h"
+#include "shell/ClosingFlag.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
 #include "watchlist/WatchPolling.h"
@@ -15,7 +15,7 @@ namespace kestrova {
 class WatchWindowLife {
  public:
   WatchWindowLife(Services& services, Form& mainForm, Form& watchForm, WatchRecords& records, WatchPolling& polling,
-                  const MainWindowLife& mainLife)
+                  const ClosingFlag& mainLife)
       : services_(services),
         mainForm_(mainForm),
         watchForm_(watchForm),
@@ -39,7 +39,7 @@ class WatchWindowLife {
   Form& watchForm_;
   WatchRecords& records_;
   WatchPolling& polling_;
-  const MainWindowLife& mainLife_;
+  const ClosingFlag& mainLife_;
   std::atomic<bool> open_{false};
 };
 

@@ -5,7 +5,7 @@
 namespace kestrova {
 
 Watchlist::Watchlist(Services& services, Form& mainForm, const StList& stList, Notifier& notifier,
-                     const ServerLines& lines, const MainWindowLife& mainLife)
+                     const ServerLines& lines, const ClosingFlag& mainLife)
     : file(services.runDirectory, services.shell),
       records(services, form, list, file, stList),
       polling(services, form, list, records, notifier, lines),

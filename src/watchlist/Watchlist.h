@@ -5,7 +5,7 @@
 
 #include "announce/Notifier.h"
 #include "lines/ServerLines.h"
-#include "mainwindow/MainWindowLife.h"
+#include "shell/ClosingFlag.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
 #include "stlist/StList.h"
@@ -20,7 +20,7 @@ namespace kestrova {
 class Watchlist {
  public:
   Watchlist(Services& services, Form& mainForm, const StList& stList, Notifier& notifier, const ServerLines& lines,
-            const MainWindowLife& mainLife);
+            const ClosingFlag& mainLife);
 
   // A row was clicked: the boxes, the distance and the moving averages.
   void OnRowClicked(WatchList::RowId row);

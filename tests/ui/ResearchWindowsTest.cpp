@@ -85,7 +85,7 @@ void ClickRow(QTableView* view, int row) {
 }
 
 std::string PromptFromMenu(QWidget* parent, Program& program, const std::string& code) {
-  std::unique_ptr<QMenu> menu(ui::BuildStListMenu(parent, program, code));
+  std::unique_ptr<QMenu> menu(ui::BuildStListMenu(parent, program.listActions, program.filters, code));
   for (QAction* action : menu->actions()) {
     if (action->menu() == nullptr) {
       continue;

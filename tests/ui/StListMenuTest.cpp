@@ -68,7 +68,7 @@ TEST(StListMenuTest, ItemsInOrderActOnTheStockTheyWereBuiltFor) {
     program.stList.AppendRow(row);
   }
   QWidget parent;
-  std::unique_ptr<QMenu> menu(ui::BuildStListMenu(&parent, program, "920001"));
+  std::unique_ptr<QMenu> menu(ui::BuildStListMenu(&parent, program.listActions, program.filters, "920001"));
   EXPECT_EQ(menu->objectName(), ToQ("右击"));
 
   QStringList expected;

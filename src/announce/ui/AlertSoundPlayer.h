@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/AlertSound.h"
 #include "shell/Platform.h"
 
 class QAudioSink;
@@ -16,7 +17,7 @@ class QIODevice;
 
 namespace kestrova::ui {
 
-class AlertSoundPlayer final : public QObject {
+class AlertSoundPlayer final : public QObject, public AlertSound {
   Q_OBJECT
  public:
   static constexpr const char* kUnavailableText = "本机没有可用的音频输出设备，提示音将不会播放";
@@ -27,8 +28,8 @@ class AlertSoundPlayer final : public QObject {
   // Both may be called from any thread; the work happens on this object's
   // thread, in the order asked. A new clip replaces the one playing; a looped
   // clip starts over at its end, without a gap, until stopped or replaced.
-  void Play(AlertClip clip, bool looped);
-  void Stop();
+  void Play(AlertClip clip, bool looped) override;
+  void Stop() override;
 
   // Told once, with kUnavailableText, when a clip cannot be played because
   // the machine has no working audio output. Set it before the first Play;

@@ -6,10 +6,8 @@
 #include <QPixmap>
 #include <QPointer>
 
-#include "program/Program.h"
 #include "dailychart/DailyChartControls.h"
 #include "shell/MainFormControls.h"
-#include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/UiThread.h"
 
@@ -66,7 +64,7 @@ namespace {
 // the hooks are cleared when the main window goes.
 class DailyChartOpener final : public QObject {
  public:
-  DailyChartOpener(MainWindow& mainWindow, DailyChart& chart) : QObject(&mainWindow), main_(mainWindow), chart_(chart) {
+  DailyChartOpener(QWidget& mainWindow, DailyChart& chart) : QObject(&mainWindow), main_(mainWindow), chart_(chart) {
     DailyChart::Hooks& hooks = chart.Connect();
     hooks.loadWindow = [this] {
       if (!window_) {
@@ -89,16 +87,16 @@ class DailyChartOpener final : public QObject {
   }
 
  private:
-  MainWindow& main_;
+  QWidget& main_;
   DailyChart& chart_;
   QPointer<DailyChartWindow> window_;
 };
 
 }  // namespace
 
-void ConnectDailyChart(MainWindow& mainWindow, Program& program) {
-  new DailyChartOpener(mainWindow, program.dailyChart);
-  mainWindow.Binder().OnClicked(mainform::kDailyChartCheck, [&program] { program.dailyChart.OnCheckClicked(); });
+void ConnectDailyChart(QWidget& mainWindow, FormBinder& mainBinder, DailyChart& chart) {
+  new DailyChartOpener(mainWindow, chart);
+  mainBinder.OnClicked(mainform::kDailyChartCheck, [&chart] { chart.OnCheckClicked(); });
 }
 
 }  // namespace kestrova::ui

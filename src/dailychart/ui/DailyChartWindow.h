@@ -7,13 +7,9 @@
 
 class QLabel;
 
-namespace kestrova {
-class Program;
-}
-
 namespace kestrova::ui {
 
-class MainWindow;
+class FormBinder;
 
 class DailyChartWindow final : public QWidget {
   Q_OBJECT
@@ -36,6 +32,6 @@ class DailyChartWindow final : public QWidget {
 
 // Loads window 3 at start-up (through the main window's life) and wires
 // "日线图".
-void ConnectDailyChart(MainWindow& mainWindow, Program& program);
+void ConnectDailyChart(QWidget& mainWindow, FormBinder& mainBinder, DailyChart& chart);
 
 }  // namespace kestrova::ui

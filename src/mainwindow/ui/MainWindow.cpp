@@ -27,7 +27,7 @@
 #include "shell/ui/ReportList.h"
 #include "shell/ui/UiThread.h"
 #include "common/TextHelpers.h"
-#include "stlist/ui/StListTableModel.h"
+#include "mainwindow/ui/StListTableModel.h"
 
 namespace kestrova::ui {
 

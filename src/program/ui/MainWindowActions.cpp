@@ -19,7 +19,7 @@
 #include "updater/ui/UpdateWindow.h"
 #include "program/ui/WatchlistOpener.h"
 #include "stlist/ui/StListMenu.h"
-#include "stlist/ui/StListTableModel.h"
+#include "mainwindow/ui/StListTableModel.h"
 #include "program/ui/RiskBoardOpener.h"
 #include "newswindow/ui/NewsWindowView.h"
 #include "program/ui/AiWindowOpener.h"
@@ -247,7 +247,7 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   WatchlistOpener* watchlist = ConnectWatchlist(window, program);
 
   // The list's menu and the board buttons; the risk board's box.
-  ConnectListActions(window, program);
+  ConnectListActions(window.ListView(), binder, program.stList, program.listActions, program.filters);
   ConnectRiskBoardBox(window, program);
   program.listActions.Connect().addToWatchlist = [watchlist](const std::string& code) {
     watchlist->AddFromStList(code);
@@ -255,7 +255,7 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
 
   // Windows 2 and 3; the detail panel's click shows a stock in them.
   ConnectAiWindow(window, program);
-  ConnectDailyChart(window, program);
+  ConnectDailyChart(window, binder, program.dailyChart);
 }
 
 }  // namespace kestrova::ui

@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <memory>
 
-#include "announce/ui/AlertSoundPlayer.h"
 #include "shell/ui/UiThread.h"
 
 namespace kestrova::ui {
@@ -47,11 +46,7 @@ QWidget* OwnerOf(const std::string& owner) {
 }
 }  // namespace
 
-QtPlatform::QtPlatform(QObject* parent) : QObject(parent), sound_(new AlertSoundPlayer(this)) {}
-
-void QtPlatform::SetSoundUnavailableReporter(std::function<void(const std::string&)> reporter) {
-  sound_->onUnavailable = std::move(reporter);
-}
+QtPlatform::QtPlatform(QObject* parent) : QObject(parent) {}
 
 void QtPlatform::OnUi(std::function<void()> function) {
   if (OnUiThread()) {
@@ -179,7 +174,15 @@ void QtPlatform::PumpingDelay(std::chrono::milliseconds amount) {
 
 // Neither waits: the player queues the work to the UI thread itself, so a
 // worker raising an alert is never held up by the sound device.
-void QtPlatform::PlayAlertSound(AlertClip clip, bool looped) { sound_->Play(clip, looped); }
-void QtPlatform::StopAlertSound() { sound_->Stop(); }
+void QtPlatform::PlayAlertSound(AlertClip clip, bool looped) {
+  if (AlertSound* sound = sound_.load()) {
+    sound->Play(clip, looped);
+  }
+}
+void QtPlatform::StopAlertSound() {
+  if (AlertSound* sound = sound_.load()) {
+    sound->Stop();
+  }
+}
 
 }  // namespace kestrova::ui

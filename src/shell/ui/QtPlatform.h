@@ -9,22 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "shell/AlertSound.h"
 #include "shell/Platform.h"
 
 class QMessageBox;
 
 namespace kestrova::ui {
 
-class AlertSoundPlayer;
-
 class QtPlatform final : public QObject, public Platform {
   Q_OBJECT
  public:
   explicit QtPlatform(QObject* parent = nullptr);
 
-  // Told once, on the UI thread, when the alert clips cannot be heard
-  // because the machine has no working audio output.
-  void SetSoundUnavailableReporter(std::function<void(const std::string&)> reporter);
+  // What plays the alert clips; set once before any alert, it must outlive
+  // this platform. Without one the alerts are silent.
+  void SetAlertSound(AlertSound* sound) { sound_.store(sound); }
 
   // The program is closing: boxes that workers wait on are closed, every
   // waiting worker is released, and later asks return at once. UI thread.
@@ -60,7 +59,7 @@ class QtPlatform final : public QObject, public Platform {
   std::mutex waitMutex_;
   std::condition_variable waitChanged_;
   std::vector<QPointer<QMessageBox>> workerBoxes_;  // UI thread only
-  AlertSoundPlayer* sound_;
+  std::atomic<AlertSound*> sound_{nullptr};
 };
 
 }  // namespace kestrova::ui

@@ -3,9 +3,7 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "program/Program.h"
 #include "shell/MainFormControls.h"
-#include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
 
 namespace kestrova::ui {
@@ -34,8 +32,7 @@ constexpr PageItem kCommunityItems[] = {
 
 }  // namespace
 
-QMenu* BuildStListMenu(QWidget* parent, Program& program, const std::string& code) {
-  ListActions& actions = program.listActions;
+QMenu* BuildStListMenu(QWidget* parent, ListActions& actions, ListFilters& filters, const std::string& code) {
   auto* menu = new QMenu(parent);
   menu->setObjectName(ToQ("右击"));
 
@@ -73,30 +70,29 @@ QMenu* BuildStListMenu(QWidget* parent, Program& program, const std::string& cod
   menu->addAction(ToQ("加入到重整监控"), [&actions, code] { actions.AddToCourtWatch(code); });
   menu->addSeparator();
 
-  menu->addAction(ToQ("加入黑名单"), [&program, code] { program.filters.AddToBlacklist(code); });
+  menu->addAction(ToQ("加入黑名单"), [&filters, code] { filters.AddToBlacklist(code); });
   menu->addAction(ToQ("加入到自选"), [&actions, code] { actions.AddToWatchlist(code); });
   return menu;
 }
 
-void ConnectListActions(MainWindow& window, Program& program) {
-  QTableView* view = window.ListView();
+void ConnectListActions(QTableView* view, FormBinder& mainBinder, const StList& list, ListActions& actions,
+                        ListFilters& filters) {
   view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &program](const QPoint& at) {
+  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view, &list, &actions, &filters](const QPoint& at) {
     // No menu without a selected row (its column 0 holds the row number).
-    std::string code = program.stList.CurrentCode();
-    std::optional<StRow> row = program.stList.RowByCode(code);
+    std::string code = list.CurrentCode();
+    std::optional<StRow> row = list.RowByCode(code);
     if (!row || row->cells[kColSequence].empty()) {
       return;
     }
-    QMenu* menu = BuildStListMenu(view, program, code);
+    QMenu* menu = BuildStListMenu(view, actions, filters, code);
     menu->exec(view->viewport()->mapToGlobal(at));
     delete menu;
   });
 
-  FormBinder& binder = window.Binder();
-  binder.OnClicked(mainform::kStBoardButton, [&program] { program.listActions.OpenStBoard(); });
-  binder.OnClicked(mainform::kStMoneyFlowButton, [&program] { program.listActions.OpenStMoneyFlow(); });
-  binder.OnClicked(mainform::kDelistedBoardCheck, [&program] { program.listActions.OpenDelistedBoard(); });
+  mainBinder.OnClicked(mainform::kStBoardButton, [&actions] { actions.OpenStBoard(); });
+  mainBinder.OnClicked(mainform::kStMoneyFlowButton, [&actions] { actions.OpenStMoneyFlow(); });
+  mainBinder.OnClicked(mainform::kDelistedBoardCheck, [&actions] { actions.OpenDelistedBoard(); });
 }
 
 }  // namespace kestrova::ui

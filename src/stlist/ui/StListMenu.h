@@ -4,22 +4,24 @@
 // it pops up; every item acts on that stock wherever its row is by then.
 #include <string>
 
-class QMenu;
-class QWidget;
+#include "stlist/ListActions.h"
+#include "stlist/ListFilters.h"
+#include "stlist/StList.h"
 
-namespace kestrova {
-class Program;
-}
+class QMenu;
+class QTableView;
+class QWidget;
 
 namespace kestrova::ui {
 
-class MainWindow;
+class FormBinder;
 
 // The menu for one stock, items in their order; the caller owns it.
-QMenu* BuildStListMenu(QWidget* parent, Program& program, const std::string& code);
+QMenu* BuildStListMenu(QWidget* parent, ListActions& actions, ListFilters& filters, const std::string& code);
 
-// Right-click on the list pops the menu when a row is selected; the board
-// buttons and the "摘帽板块" box open their pages.
-void ConnectListActions(MainWindow& window, Program& program);
+// Right-click on the list's view pops the menu when a row is selected; the
+// board buttons and the "摘帽板块" box of the main form open their pages.
+void ConnectListActions(QTableView* view, FormBinder& mainBinder, const StList& list, ListActions& actions,
+                        ListFilters& filters);
 
 }  // namespace kestrova::ui

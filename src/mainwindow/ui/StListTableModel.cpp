@@ -1,4 +1,4 @@
-#include "stlist/ui/StListTableModel.h"
+#include "mainwindow/ui/StListTableModel.h"
 
 #include <QColor>
 #include <algorithm>
