@@ -79,7 +79,9 @@ std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
     name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   }
   if (name == "UTF-8" || name == "UTF8") {
-    return std::string(bytes);
+    // A page may say UTF-8 and still carry bad bytes: they become U+FFFD as
+    // in any other charset, so the text inside stays UTF-8.
+    return IsValidUtf8(bytes) ? std::string(bytes) : Convert(bytes, "UTF-8", "UTF-8", "\xEF\xBF\xBD", 1);
   }
   if (name.empty() || name == "GBK" || name == "GB2312" || name == "CP936" || name == "X-GBK") {
     return GbkToUtf8(bytes);

@@ -90,6 +90,26 @@ TEST(GbkTest, MalformedUtf8LosesOnlyTheBadBytes) {
   }
 }
 
+// Whatever a page says its charset is, its text comes out as UTF-8.
+TEST(GbkTest, PagesDecodeToValidUtf8WhateverTheirBytes) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"utf-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"UTF8", "\xE9\xA3\x8E\xE9", "\xE9\xA3\x8E\xEF\xBF\xBD"},
+      {"utf-8", "\xE9\xA3\x8E", "\xE9\xA3\x8E"},
+      {"gb2312", "\xB7\xE7\xFF", "\xE9\xA3\x8E\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset + (" " + c.bytes));
+    EXPECT_EQ(DecodeToUtf8(c.bytes, c.charset), c.utf8);
+    EXPECT_TRUE(IsValidUtf8(DecodeToUtf8(c.bytes, c.charset)));
+  }
+}
+
 TEST(GbkTest, ByteLengthCountsChineseAsTwo) {
   EXPECT_EQ(GbkByteLength("ST股"), 4u);
   EXPECT_EQ(GbkByteLength("*ST"), 3u);
