@@ -1,8 +1,10 @@
 #include "program/Program.h"
 
+#include "announce/FeishuSign.h"
 #include "shell/MainFormControls.h"
 #include "shell/StartupFiles.h"
 #include "shell/Platform.h"
+#include "shell/Shell.h"
 #include "shell/Workers.h"
 #include "common/HostPacer.h"
 #include "common/WebFetch.h"
@@ -18,6 +20,7 @@ constexpr char kFeishuHome[] = "https://www.feishu.cn/";
 
 Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
     : services(s),
+      monitors(s),
       lines(mainForm, s.endpoints, s.clock),
       speedTest(s, mainForm, lines, pinger),
       sorting(s, mainForm, stList),
@@ -49,21 +52,15 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
 
   fullFetch.Connect().startSpeedTest = [this] { services.workers.Start("speed test", [this] { speedTest.Run(); }); };
   fullFetch.Connect().upDownCounts = [this] { refresh.UpDownCounts(); };
-  fullFetch.Connect().startCourtMonitor = [this] { court.StartCourtMonitor(); };
-
-  refresh.Connect().clearAnnouncements = [this] { store.ClearAnnouncements(); };
-  refresh.Connect().feedPass = [this] { feed.FeedPass(); };
   refresh.Connect().popularityRound = [this](std::vector<std::string> codes) {
     popularity.StartDueRound(std::move(codes));
   };
-  refresh.Connect().cellChanged = [this](const ChangedCell& change) { changeAlerts.OnCellChanged(change); };
+  ConnectMonitors();
+  webhooks.SetSecretSource([dir = s.runDirectory] { return ReadFeishuSecret(FeishuSecretPath(dir)); });
 
-  life.Startup().openStore = [this] { store.Connect(AnnouncementDatabasePath(services.runDirectory)); };
   life.Startup().loadCourtList = [this] { courtList.LoadCourtFile(); };
   life.Startup().startVersionCheck = [this] { updater.CheckForUpdate(); };
-  life.Startup().seedFeed = [this] { feed.SeedFeed(); };
   life.Startup().startFullFetch = [this] { fullFetch.Start(); };
-  life.Startup().refreshTick = [this] { refresh.DataUpdate(); };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
   life.Startup().createNewsWindow = [this] { return newsWindow.Create(); };
   life.Shutdown().destroyNewsWindow = [this] { newsWindow.OnDestroy(); };
@@ -112,6 +109,99 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   ai.Connect().penaltySummary = [this] { return detailPanel.PenaltySummary(); };
   listActions.Connect().deepAnalysisPrompt = [this](const std::string& code) { ai.CopyDeepAnalysisPrompt(code); };
   watchlist.records.Connect().showDailyChart = [this](const std::string& code) { dailyChart.ShowDailyChart(code); };
+}
+
+void Program::ConnectMonitors() {
+  // Every monitor's start passes the lock's decision: while kestrova-watch
+  // runs them for this run directory, this window alerts nothing (and leaves
+  // the shared announcement store to the watcher).
+  auto on = [this] { return monitors.MonitorsOn(); };
+  life.Startup().openStore = [this] {
+    // Decided before anything below may start a monitor.
+    monitors.Claim();
+    store.Connect(AnnouncementDatabasePath(services.runDirectory));
+    LoadFeishuSecret();
+  };
+  life.Startup().seedFeed = [this, on] {
+    if (on()) {
+      feed.SeedFeed();
+    }
+  };
+  life.Startup().refreshTick = [this] {
+    monitors.Look();
+    refresh.DataUpdate();
+  };
+  refresh.Connect().clearAnnouncements = [this, on] {
+    if (on()) {
+      store.ClearAnnouncements();
+    }
+  };
+  refresh.Connect().feedPass = [this, on] {
+    if (on()) {
+      feed.FeedPass();
+    }
+  };
+  // The cell is written either way (the list shows it); only the alert is
+  // the watcher's.
+  refresh.Connect().cellChanged = [this, on](const ChangedCell& change) {
+    if (on()) {
+      changeAlerts.OnCellChanged(change);
+    }
+  };
+  fullFetch.Connect().startCourtMonitor = [this, on] {
+    if (on()) {
+      court.StartCourtMonitor();
+    }
+  };
+  watchlist.polling.SetMonitorGate([this] {
+    if (monitors.MonitorsOn()) {
+      return true;
+    }
+    monitors.SayWhyOff();
+    return false;
+  });
+  // The watcher has ended: what this window's start would have started, as
+  // that start would have (a message box of the court monitor blocks only
+  // its worker). The feed pass follows on the same tick.
+  monitors.Connect().takeOver = [this] {
+    services.workers.Start("monitor takeover", [this] {
+      if (mainForm.Checked(mainform::kCourtAutoStartCheck) && mainForm.Enabled(mainform::kCourtStartButton)) {
+        court.StartCourtMonitor();
+      }
+      if (watchlist.life.Open() && watchlist.list.RowCount() > 0 && !watchlist.polling.Monitoring()) {
+        watchlist.polling.StartMonitoring();
+      }
+    });
+  };
+}
+
+void Program::StartCourtMonitor() {
+  if (!monitors.MonitorsOn()) {
+    monitors.SayWhyOff();
+    return;
+  }
+  court.StartCourtMonitor();
+}
+
+void Program::LoadFeishuSecret() {
+  std::string problem;
+  mainForm.SetText(mainform::kFeishuSecretEdit, ReadFeishuSecret(FeishuSecretPath(services.runDirectory), &problem));
+  if (!problem.empty()) {
+    services.shell.AppendLog(problem);
+  }
+}
+
+void Program::SaveFeishuSecret() {
+  const std::filesystem::path file = FeishuSecretPath(services.runDirectory);
+  const std::string typed = TrimCopy(mainForm.Text(mainform::kFeishuSecretEdit));
+  // Leaving the box unchanged writes nothing: a file others may read (whose
+  // secret is not used) stays for the user to mend.
+  if (typed == ReadFeishuSecret(file)) {
+    return;
+  }
+  services.shell.AppendLog(WriteFeishuSecret(file, typed)
+                               ? (typed.empty() ? "飞书签名密钥已清除，消息不再签名" : "飞书签名密钥已保存")
+                               : "飞书签名密钥无法保存到 " + file.string());
 }
 
 void Program::ConnectStockListsToNewsWindow() {

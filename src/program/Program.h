@@ -34,6 +34,7 @@
 #include "newswindow/NewsWindow.h"
 #include "aiwindow/AiInterpretation.h"
 #include "dailychart/DailyChart.h"
+#include "program/MonitorHandover.h"
 
 namespace kestrova {
 
@@ -42,6 +43,9 @@ class Program {
   Program(Services& services, Pinger& pinger, std::filesystem::path executable);
 
   Services& services;
+  // Whether this window runs the monitors, or a watcher of the run
+  // directory does.
+  MonitorHandover monitors;
   Form mainForm;
   StList stList;
   ServerLines lines;
@@ -82,6 +86,12 @@ class Program {
   void FetchOnWorker();
   // The "测试" button: the test message goes out on a worker.
   void TestWebhook();
+  // "开启监控": the court monitor, unless a watcher runs the monitors.
+  void StartCourtMonitor();
+  // The bot's secret box: its text into the form at start, and into the
+  // owner-only secret file when the user has changed it.
+  void LoadFeishuSecret();
+  void SaveFeishuSecret();
   // "打开AI（&F3）" and "数据记录（&F4）".
   void OpenAiSite();
   void OpenFeishuRecord();
@@ -89,6 +99,7 @@ class Program {
  private:
   // The name in the ST list's row of `code` ("" when it has none).
   std::string StockName(std::string_view code);
+  void ConnectMonitors();
   void ConnectStockListsToNewsWindow();
 
   // The one-stock list window 4 was last prepared for; touched only by the

@@ -14,7 +14,8 @@ inline constexpr std::string_view kConfigFileName = "config.ini";
 
 // Main window's controls that are never saved.
 inline constexpr std::string_view kMainWindowSaveExclusions =
-    "编辑框_日志|选择框_打开日线图|选择框_st新规风险榜|编辑框_定位名称|选择框_打开AI解读|组合框_定位|编辑框_添加内容";
+    "编辑框_日志|选择框_打开日线图|选择框_st新规风险榜|编辑框_定位名称|选择框_打开AI解读|组合框_定位|编辑框_添加内容|"
+    "编辑框_飞书签名密钥";
 inline constexpr std::string_view kWatchlistSaveExclusions =
     "备选_编辑框_股票代码|备选_编辑框_提醒价格1|备选_编辑框_提醒价格2|备选_编辑框_提醒价格3|备选_编辑框_备注";
 

@@ -34,6 +34,7 @@ struct Control {
   bool enabled = true;
   bool visible = true;
   bool multiLine = false;       // edit boxes that hold line breaks
+  bool secret = false;          // edit boxes whose text is never shown (password boxes)
   std::string group;            // radio buttons of one group exclude each other
   std::vector<ComboItem> items; // combo items, check-list items (value 1 = ticked)
   int selected = -1;            // combo selection, tab control page

@@ -47,6 +47,11 @@ Control MultiLine(Control c) {
   return c;
 }
 
+Control Secret(Control c) {
+  c.secret = true;
+  return c;
+}
+
 }  // namespace
 
 void AddMainFormControls(Form& form) {
@@ -109,6 +114,7 @@ void AddMainFormControls(Form& form) {
            Make(K::Label, kHostsLabel, "HOST", lines),
            Make(K::Button, kSpeedTestButton, "测速", lines),
            Edit(kWebhookEdit, "", settings, "飞书webhook地址："),
+           Secret(Edit(kFeishuSecretEdit, "", settings, "飞书签名密钥：")),
            Make(K::Button, kWebhookTestButton, "测试", settings),
            Make(K::Check, kFeishuAlertCheck, "飞书群提醒", settings),
            Make(K::Check, kSoundAlertCheck, "声音提醒", settings),

@@ -69,6 +69,9 @@ inline constexpr std::string_view kSpeedTestButton = "按钮_测速";
 
 // Notifications
 inline constexpr std::string_view kWebhookEdit = "编辑框_飞书webhook地址";
+// The bot's secret for signed posts: a password box, kept in its own
+// owner-only file (never in config.ini, never shown or logged).
+inline constexpr std::string_view kFeishuSecretEdit = "编辑框_飞书签名密钥";
 inline constexpr std::string_view kWebhookTestButton = "按钮_测试";
 inline constexpr std::string_view kFeishuAlertCheck = "选择框_飞书群提醒";
 inline constexpr std::string_view kSoundAlertCheck = "选择框_声音提醒";

@@ -21,7 +21,7 @@ class Shell {
     std::string text;  // the appended entry, the new status text or part text
     int part = -1;
   };
-  static constexpr int kStatusBarParts = 7;
+  static constexpr int kStatusBarParts = 8;
 
   // `logFolder` empty: no log file (tests that do not care).
   Shell(const Clock& clock, std::filesystem::path logFolder);

@@ -35,6 +35,10 @@ void WatchPolling::OnMonitorClicked() {
 }
 
 void WatchPolling::StartMonitoring() {
+  if (gate_ && !gate_()) {
+    StopMonitoring();
+    return;
+  }
   form_.SetChecked(kMonitorCheck, true);
   form_.SetCaption(kMonitorCheck, kMonitorOnCaption);
   monitoring_.store(true);

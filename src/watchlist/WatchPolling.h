@@ -7,6 +7,7 @@
 // round outside trading hours.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "announce/Notifier.h"
@@ -33,7 +34,11 @@ class WatchPolling {
 
   // The monitor check box was clicked (its new state is in the form).
   void OnMonitorClicked();
-  // Checks the box, sets the timer and starts a round at once.
+  // Whether this program may monitor now (false while another program runs
+  // the monitors of the run directory). Set once, before any start.
+  void SetMonitorGate(std::function<bool()> allowed) { gate_ = std::move(allowed); }
+  // Checks the box, sets the timer and starts a round at once; a start the
+  // gate refuses leaves the box unchecked.
   void StartMonitoring();
   // Unchecks the box and stops the timer; a running round ends before its
   // next row.
@@ -79,6 +84,7 @@ class WatchPolling {
   WatchRecords& records_;
   Notifier& notifier_;
   const ServerLines& lines_;
+  std::function<bool()> gate_;
   PeriodicTimer timer_;
   std::atomic<bool> monitoring_{false};
   std::atomic<bool> roundRunning_{false};

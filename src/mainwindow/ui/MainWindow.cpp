@@ -116,7 +116,11 @@ QWidget* MainWindow::MakeControl(const Control& c, QWidget* parent) {
         text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         widget = text;
       } else {
-        widget = new QLineEdit(parent);
+        auto* line = new QLineEdit(parent);
+        if (c.secret) {
+          line->setEchoMode(QLineEdit::Password);
+        }
+        widget = line;
       }
       break;
     case ControlKind::Date:
@@ -275,6 +279,7 @@ void MainWindow::BuildStatusBar() {
     statusBar_->addWidget(statusParts_[i], 1);
   }
   statusParts_[0]->setVisible(false);
+  statusParts_.back()->setVisible(false);
 }
 
 void MainWindow::ShowStatusPart(int part, const std::string& text) {
@@ -283,7 +288,7 @@ void MainWindow::ShowStatusPart(int part, const std::string& text) {
   }
   QLabel* label = statusParts_[static_cast<std::size_t>(part - kFirstStatusPart)];
   label->setText(ToQ(text));
-  if (part == kFirstStatusPart) {
+  if (label == statusParts_.front() || label == statusParts_.back()) {
     label->setVisible(!text.empty());
   }
 }

@@ -72,8 +72,9 @@ class MainWindow final : public QWidget {
   QPlainTextEdit* logBox_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
-  // Parts 2 to 6; part 2 (the embedded data service) shows only with a text.
-  std::array<QLabel*, 5> statusParts_{};
+  // Parts 2 to 7; part 2 (the embedded data service) and part 7 (a watcher
+  // running the monitors elsewhere) show only with a text.
+  std::array<QLabel*, 6> statusParts_{};
   FormBinder* binder_ = nullptr;
   int shellSubscription_ = 0;
 };

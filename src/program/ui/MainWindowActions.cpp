@@ -132,7 +132,7 @@ void ConnectUpdater(MainWindow& window, Program& program) {
 // The "重整监控" page: the watch list, its menu and the monitor's buttons.
 void ConnectCourtPage(MainWindow& window, Program& program) {
   FormBinder& binder = window.Binder();
-  binder.OnClicked(kCourtStartButton, [&program] { program.court.StartCourtMonitor(); });
+  binder.OnClicked(kCourtStartButton, [&program] { program.StartCourtMonitor(); });
   binder.OnClicked(kCourtStopButton, [&program] { program.court.StopCourtMonitor(); });
   binder.OnClicked(kCourtSiteButton, [&program] { program.court.OpenCourtSite(); });
   binder.OnClicked(kCourtAddButton, [&program] { program.courtList.AddOrModify(); });
@@ -192,6 +192,9 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   binder.OnClicked(kOpenAiSiteButton, [&program] { program.OpenAiSite(); });
   binder.OnClicked(kFeishuRecordButton, [&program] { program.OpenFeishuRecord(); });
   binder.OnClicked(kWebhookTestButton, [&program] { program.TestWebhook(); });
+  if (auto* secret = window.findChild<QLineEdit*>(ToQ(kFeishuSecretEdit))) {
+    QObject::connect(secret, &QLineEdit::editingFinished, secret, [&program] { program.SaveFeishuSecret(); });
+  }
   binder.OnClicked(kStopSoundButton, [&program] { program.notifier.StopSound(); });
   binder.OnClicked(kSoundAlertCheck, [&program] { program.notifier.StopSound(); });
 
