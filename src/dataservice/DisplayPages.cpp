@@ -77,6 +77,8 @@ std::string AnswerHtml(const InterpretationAnswer& answer) {
       return "<p class=\"note\">解读生成中，请稍后刷新本页。</p>";
     case InterpretationAnswer::State::Failed:
       return "<p class=\"note\">暂时取不到公告原文，解读稍后再试。</p>";
+    case InterpretationAnswer::State::Refused:
+      return {};  // not in the universe: no interpretation is made
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "dataservice/ServiceAnswers.h"
 
 #include <cstdio>
+#include <span>
 
 #include "common/Gbk.h"
 #include "common/TextHelpers.h"
@@ -100,8 +101,49 @@ void NumberMember(std::string& out, const char* key, double value, bool& first) 
   out += ShortestDecimal(value);
 }
 
-template <typename WriteRow>
-std::string ListBody(const std::vector<StockRow>& rows, WriteRow writeRow) {
+// One member of a list answer: its key, and the stock's text or number under it.
+struct ListMember {
+  const char* key;
+  std::string StockRow::*text = nullptr;
+  double (*number)(const StockRow&) = nullptr;
+};
+
+double PriceOf(const StockRow& r) { return r.price.value_or(0); }
+double IncreaseOf(const StockRow& r) { return r.increase.value_or(0); }
+double NetAssetOf(const StockRow& r) { return r.netAsset; }
+double NetProfitOf(const StockRow& r) { return r.netProfit; }
+double RankOf(const StockRow& r) { return static_cast<double>(r.rank); }
+
+// The three answers' members, in the order the desktop's readers expect.
+const ListMember kFullListMembers[] = {
+    {"stockid", &StockRow::stockid},   {"name", &StockRow::name},
+    {"price", nullptr, PriceOf},       {"increase", nullptr, IncreaseOf},
+    {"st_time", &StockRow::stTime},    {"co_name", &StockRow::coName},
+    {"an_info", &StockRow::anInfo},    {"dar", &StockRow::dar},
+    {"Market_Cap", &StockRow::marketCap}, {"Fin_report", &StockRow::finReport},
+    {"brief", &StockRow::brief},       {"Industry", &StockRow::industry},
+    {"Actual", &StockRow::actual},     {"net_asset", nullptr, NetAssetOf},
+    {"net_profit", nullptr, NetProfitOf}, {"reforming", &StockRow::reforming},
+    {"st_jian", &StockRow::stJian},    {"event_driven", &StockRow::eventDriven},
+    {"rank", nullptr, RankOf},         {"HOLD_FOCUS", &StockRow::holdFocus},
+    {"opinion", &StockRow::opinion},   {"punish", &StockRow::punish},
+    {"freeholders", &StockRow::freeholders}, {"five_inc", &StockRow::fiveInc},
+    {"five_liuru", &StockRow::fiveLiuru},
+};
+const ListMember kPriceRefreshMembers[] = {
+    {"stockid", &StockRow::stockid},      {"price", nullptr, PriceOf},
+    {"increase", nullptr, IncreaseOf},    {"Market_Cap", &StockRow::marketCap},
+    {"five_liuru", &StockRow::fiveLiuru}, {"five_inc", &StockRow::fiveInc},
+};
+const ListMember kStInfoRefreshMembers[] = {
+    {"stockid", &StockRow::stockid},     {"name", &StockRow::name},
+    {"st_time", &StockRow::stTime},      {"an_info", &StockRow::anInfo},
+    {"brief", &StockRow::brief},         {"reforming", &StockRow::reforming},
+    {"st_jian", &StockRow::stJian},      {"event_driven", &StockRow::eventDriven},
+    {"punish", &StockRow::punish},
+};
+
+std::string ListBody(const std::vector<StockRow>& rows, std::span<const ListMember> members, StringWriter write) {
   std::string out;
   out.reserve(64 + rows.size() * 512);
   out += "{\"totle\":";
@@ -112,7 +154,14 @@ std::string ListBody(const std::vector<StockRow>& rows, WriteRow writeRow) {
       out += ',';
     }
     out += '{';
-    writeRow(out, rows[i]);
+    bool first = true;
+    for (const ListMember& member : members) {
+      if (member.text != nullptr) {
+        Member(out, member.key, rows[i].*member.text, write, first);
+      } else {
+        NumberMember(out, member.key, member.number(rows[i]), first);
+      }
+    }
     out += '}';
   }
   out += "]}";
@@ -138,64 +187,15 @@ bool DailyKeyAccepted(const Endpoints& endpoints, MarketTime now, std::string_vi
 }
 
 std::string FullListBody(const std::vector<StockRow>& rows) {
-  return ListBody(rows, [](std::string& out, const StockRow& r) {
-    bool first = true;
-    auto text = [&](const char* key, std::string_view value) { Member(out, key, value, AppendAsciiString, first); };
-    text("stockid", r.stockid);
-    text("name", r.name);
-    NumberMember(out, "price", r.price.value_or(0), first);
-    NumberMember(out, "increase", r.increase.value_or(0), first);
-    text("st_time", r.stTime);
-    text("co_name", r.coName);
-    text("an_info", r.anInfo);
-    text("dar", r.dar);
-    text("Market_Cap", r.marketCap);
-    text("Fin_report", r.finReport);
-    text("brief", r.brief);
-    text("Industry", r.industry);
-    text("Actual", r.actual);
-    NumberMember(out, "net_asset", r.netAsset, first);
-    NumberMember(out, "net_profit", r.netProfit, first);
-    text("reforming", r.reforming);
-    text("st_jian", r.stJian);
-    text("event_driven", r.eventDriven);
-    NumberMember(out, "rank", static_cast<double>(r.rank), first);
-    text("HOLD_FOCUS", r.holdFocus);
-    text("opinion", r.opinion);
-    text("punish", r.punish);
-    text("freeholders", r.freeholders);
-    text("five_inc", r.fiveInc);
-    text("five_liuru", r.fiveLiuru);
-  });
+  return ListBody(rows, kFullListMembers, AppendAsciiString);
 }
 
 std::string PriceRefreshBody(const std::vector<StockRow>& rows) {
-  return ListBody(rows, [](std::string& out, const StockRow& r) {
-    bool first = true;
-    auto text = [&](const char* key, std::string_view value) { Member(out, key, value, AppendUtf8String, first); };
-    text("stockid", r.stockid);
-    NumberMember(out, "price", r.price.value_or(0), first);
-    NumberMember(out, "increase", r.increase.value_or(0), first);
-    text("Market_Cap", r.marketCap);
-    text("five_liuru", r.fiveLiuru);
-    text("five_inc", r.fiveInc);
-  });
+  return ListBody(rows, kPriceRefreshMembers, AppendUtf8String);
 }
 
 std::string StInfoRefreshBody(const std::vector<StockRow>& rows) {
-  return ListBody(rows, [](std::string& out, const StockRow& r) {
-    bool first = true;
-    auto text = [&](const char* key, std::string_view value) { Member(out, key, value, AppendUtf8String, first); };
-    text("stockid", r.stockid);
-    text("name", r.name);
-    text("st_time", r.stTime);
-    text("an_info", r.anInfo);
-    text("brief", r.brief);
-    text("reforming", r.reforming);
-    text("st_jian", r.stJian);
-    text("event_driven", r.eventDriven);
-    text("punish", r.punish);
-  });
+  return ListBody(rows, kStInfoRefreshMembers, AppendUtf8String);
 }
 
 FullListRoute FullListRouteOf(std::string_view url) {
