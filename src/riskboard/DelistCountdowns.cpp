@@ -145,6 +145,16 @@ std::string FaceCountdownLine(const DelistCountdowns& countdowns, std::string_vi
          ShortestDecimal(countdowns.faceFloorYuan) + "元，还剩" + std::to_string(left) + "个交易日";
 }
 
+std::string ValueCountdownLine(const DelistCountdowns& countdowns, std::string_view code) {
+  const DelistCountdown* stock = countdowns.Find(code);
+  if (stock == nullptr || !stock->valueDays || *stock->valueDays <= 0 || stock->valueFloorYuan <= 0) {
+    return {};
+  }
+  const int left = std::max(0, countdowns.days - *stock->valueDays);
+  return "市值退市倒计时：已连续" + std::to_string(*stock->valueDays) + "个交易日收盘总市值低于" +
+         Yi(stock->valueFloorYuan) + "亿元，还剩" + std::to_string(left) + "个交易日";
+}
+
 std::string FaceDelistRule(int days, double faceFloorYuan) {
   return "连续" + std::to_string(days) + "个交易日每日收盘价均低于" + ShortestDecimal(faceFloorYuan) + "元";
 }

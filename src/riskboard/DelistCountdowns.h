@@ -50,6 +50,9 @@ std::vector<RiskRow> DelistRiskRows(int kind, const DelistCountdowns& countdowns
 // The detail panel's line for a stock with a face-value run:
 // "面值退市倒计时：已连续12个交易日收盘低于1元，还剩8个交易日". "" for none.
 std::string FaceCountdownLine(const DelistCountdowns& countdowns, std::string_view code);
+// Its market-value counterpart, with the stock's own board floor:
+// "市值退市倒计时：已连续12个交易日收盘总市值低于5亿元，还剩8个交易日".
+std::string ValueCountdownLine(const DelistCountdowns& countdowns, std::string_view code);
 
 // The rule texts of the two kinds with the service's floors.
 std::string FaceDelistRule(int days, double faceFloorYuan);

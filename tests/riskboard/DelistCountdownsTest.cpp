@@ -40,6 +40,10 @@ TEST(DelistCountdownsTest, TheDigestLineNamesTheFaceRunAndBrokenAnswersGiveNothi
   EXPECT_EQ(FaceCountdownLine(countdowns, "688003"), "") << "no face run";
   EXPECT_EQ(FaceCountdownLine(countdowns, "920004"), "") << "Beijing: no count";
   EXPECT_EQ(FaceCountdownLine(countdowns, "600999"), "") << "not listed";
+  EXPECT_EQ(ValueCountdownLine(countdowns, "600001"), "市值退市倒计时：已连续19个交易日收盘总市值低于5亿元，还剩1个交易日");
+  EXPECT_EQ(ValueCountdownLine(countdowns, "688003"), "市值退市倒计时：已连续2个交易日收盘总市值低于3亿元，还剩18个交易日");
+  EXPECT_EQ(ValueCountdownLine(countdowns, "300002"), "") << "no value run";
+  EXPECT_EQ(ValueCountdownLine(countdowns, "920004"), "") << "Beijing: no count";
   EXPECT_EQ(FaceDelistRule(20, 1), "连续20个交易日每日收盘价均低于1元");
   for (const char* body : {"", "not json", "{\"data\":null}", "[]"}) {
     EXPECT_TRUE(ReadDelistCountdowns(body).stocks.empty()) << body;
