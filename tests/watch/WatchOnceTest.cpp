@@ -1,0 +1,208 @@
+// kestrova-watch --once as cron runs it, on a machine without a display:
+// the program itself, started with no DISPLAY and no QT_QPA_PLATFORM, against
+// loopback fakes of the program's server, East Money's quote host, the court
+// site and a Feishu bot that checks signatures. Each run posts once per new
+// announcement, per crossed alert price and per new court activity; what has
+// alerted stays alerted in the next run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "announce/FeishuSign.h"
+#include "common/AtomicFile.h"
+#include "common/Gbk.h"
+#include "shell/MonitorLock.h"
+#include "shell/WatchStatusFile.h"
+#include "support/FakeHttpServer.h"
+#include "stlist/StListHarness.h"
+#include "support/TempDir.h"
+#include "watchlist/WatchFile.h"
+#include "watchlist/WatchHarness.h"
+
+extern char** environ;
+
+namespace kestrova {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kHook[] = "/open-apis/bot/v2/hook/cron";
+constexpr char kCourtSearch[] = "/pcajxxw/searchKey/gjsslb";
+constexpr char kSecret[] = "bot-secret";
+
+json FeedItem(const std::string& artCode, const std::string& title) {
+  return {{"stname", "ST老一"}, {"leixing", "重大事项"}, {"title", title},
+          {"sid", "600001"},    {"ann_code", artCode},   {"data_time", "2026-12-14 15:31:02"}};
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string errors;  // what it said on standard error
+};
+
+// Runs the program as cron would: its own process, no display to be had.
+Outcome RunWatchOnce(const std::filesystem::path& runDirectory) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=") &&
+        !text.starts_with("QT_QPA_PLATFORM=")) {
+      environment.emplace_back(text);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
+  std::string program = KESTROVA_WATCH_BINARY;
+  std::string dir = runDirectory.string();
+  std::vector<std::string> arguments = {program, "--run-dir", dir, "--clock", "2026-12-14 16:00:00", "--once"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+
+  const std::string errorsFile = (runDirectory / "stderr.txt").string();
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  Outcome outcome;
+  if (posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+      outcome.exitCode = WEXITSTATUS(status);
+    }
+  }
+  posix_spawn_file_actions_destroy(&files);
+  outcome.errors = ReadWholeFile(errorsFile).value_or("");
+  return outcome;
+}
+
+// One loopback server plays every outside service of the run directory.
+struct OutsideWorld {
+  OutsideWorld() {
+    server.Answer("GET", "/api/stlist.php", test::Reply(200, test::Fixture("st_full_list.json")));
+    ServeFeed({FeedItem("AN_SEEN", "关于控股股东股份质押的公告")});
+    server.Answer("GET", "/display_im.php", test::Reply(200, "质押比例下降###控股股东解除质押1000万股"));
+    // The program's own quote has nothing: East Money's answers, 7.15 yuan.
+    server.Answer("GET", test::kPublicQuotePath, test::Reply(500, "Internal Server Error"));
+    server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, test::FallbackQuoteAnswer(715, -349, 123456789)));
+    server.Answer("POST", kCourtSearch,
+                  test::Reply(200, R"(<div id="gjsslb"><ul><li><span class="time">3小时前</span></li></ul></div>)"));
+    // The bot checks every post's signature with its secret, as Feishu does.
+    server.Answer("POST", kHook, [](const test::RecordedRequest& r) {
+      json post = json::parse(r.body, nullptr, false);
+      bool signedWell = post.is_object() && post.contains("timestamp") && post.contains("sign") &&
+                        post["sign"] == FeishuSignature(post["timestamp"].get<std::string>(), kSecret);
+      return test::Reply(200, signedWell ? R"({"code":0,"msg":"success"})" : R"({"code":19021,"msg":"sign match fail"})");
+    });
+  }
+
+  void ServeFeed(const std::vector<json>& items) {
+    json feed = {{"totle", std::to_string(items.size())}, {"data", items}};
+    server.Answer("GET", "/api/stann.php", test::Reply(200, feed.dump()));
+  }
+
+  std::string EndpointsIni() const {
+    std::string base = server.BaseUrl();
+    return "[endpoints]\nserver_address=127.0.0.1\napi_port=" + std::to_string(server.Port()) +
+           "\ndisplay_port=" + std::to_string(server.Port()) + "\nquote_base=" + base + "\nhistory_base=" + base +
+           "\ncourt_base=" + base + "\nfeishu_base=" + base + "\n";
+  }
+
+  // The posts so far, as the bot received them.
+  std::vector<json> Posts() const {
+    std::vector<json> posts;
+    for (const test::RecordedRequest& r : server.RequestsTo(kHook)) {
+      posts.push_back(json::parse(r.body));
+    }
+    return posts;
+  }
+
+  test::FakeHttpServer server;
+};
+
+std::string TextOf(const json& post) {
+  return post.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::size_t CountContaining(const std::vector<json>& posts, std::size_t from, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t i = from; i < posts.size(); ++i) {
+    count += TextOf(posts[i]).find(text) != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(WatchOnceTest, EachRunPostsWhatIsNewOnceAndASecondRunNothing) {
+  OutsideWorld world;
+  test::TempDir dir;
+  const std::filesystem::path run = dir.Path();
+  std::filesystem::create_directories(run / "Data");
+  ASSERT_TRUE(WriteFileAtomically(run / "endpoints.ini", world.EndpointsIni()));
+  ASSERT_TRUE(WriteFileAtomically(
+      run / "config.ini",
+      Utf8ToGbk("[单选框]\r\n单选框_线路一=真\r\n[选择框]\r\n选择框_飞书群提醒=真\r\n选择框_重整_自动开启=真\r\n"
+                "备选_选择框_飞书群提醒=真\r\n[编辑框]\r\n编辑框_飞书webhook地址=" +
+                world.server.BaseUrl() + kHook + "\r\n")));
+  // One watchlist row whose third alert price (7.2) the quote (7.15) has
+  // crossed; one company on the court list.
+  ASSERT_TRUE(WriteFileAtomically(WatchFile::PathIn(run),
+                                  Utf8ToGbk("序号,股票代码,股票名称,当前涨幅,最新价,提醒价,成交额,提醒3,标记,备注,提醒2\r\n"
+                                            "1,600001,ST老一,,,8,,7.2,,重整预期,7.5\r\n")));
+  ASSERT_TRUE(WriteFileAtomically(run / "Data" / "pccz.pr", Utf8ToGbk("老一股份有限公司")));
+  ASSERT_TRUE(WriteFeishuSecret(FeishuSecretPath(run), kSecret));
+
+  // First run on a new run directory: what the feed already lists is taken
+  // in silently; the crossed price and the court activity alert.
+  Outcome first = RunWatchOnce(run);
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_NE(first.errors.find("announcements of 40 ST stocks, 1 watchlist rows, 1 companies in court"),
+            std::string::npos)
+      << first.errors;
+  std::vector<json> posts = world.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(CountContaining(posts, 0, "已跌破第三提醒价"), 1u);
+  EXPECT_EQ(CountContaining(posts, 0, "重整网有新动态"), 1u);
+
+  // Two alert-worthy announcements arrive (and one that is not).
+  world.ServeFeed({FeedItem("AN_SEEN", "关于控股股东股份质押的公告"), FeedItem("AN_NEW1", "关于重大资产出售的公告"),
+                   FeedItem("AN_NEW2", "关于控制权变更的公告"), FeedItem("AN_QUIET", "董事会会议纪要")});
+  Outcome second = RunWatchOnce(run);
+  ASSERT_EQ(second.exitCode, 0) << second.errors;
+  posts = world.Posts();
+  ASSERT_EQ(posts.size(), 4u) << "one post per new announcement; the price and the court alerted today already";
+  EXPECT_EQ(CountContaining(posts, 2, "AN_NEW1"), 1u);
+  EXPECT_EQ(CountContaining(posts, 2, "AN_NEW2"), 1u);
+
+  Outcome third = RunWatchOnce(run);
+  ASSERT_EQ(third.exitCode, 0) << third.errors;
+  EXPECT_EQ(world.Posts().size(), 4u) << "nothing new, nothing sent";
+  for (const test::RecordedRequest& post : world.server.RequestsTo(kHook)) {
+    EXPECT_EQ(json::parse(post.body).value("sign", ""),
+              FeishuSignature(json::parse(post.body).value("timestamp", ""), kSecret));
+  }
+  std::vector<MonitorRoundStatus> status = ReadWatchStatus(WatchStatusPath(run));
+  ASSERT_EQ(status.size(), 3u);
+  for (const MonitorRoundStatus& monitor : status) {
+    EXPECT_EQ(monitor.outcome, "ok") << monitor.monitor;
+  }
+}
+
+TEST(WatchOnceTest, ASecondWatcherOnTheSameRunDirectoryRefusesToStart) {
+  test::TempDir dir;
+  MonitorLock running(dir.Path());
+  ASSERT_TRUE(running.TryAcquire("kestrova-watch"));
+  Outcome refused = RunWatchOnce(dir.Path());
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_NE(refused.errors.find("already running"), std::string::npos) << refused.errors;
+}
+
+}  // namespace
+}  // namespace kestrova
