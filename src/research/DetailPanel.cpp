@@ -86,8 +86,14 @@ void DetailPanel::ShowTexts(const StRow& row) {
     penaltySummary_ = summary;
     shownCode_ = row.Code();
   }
-  form_.SetCaption(kDigestLabel, DigestText(row.cells[kColAuditOpinion], row.cells[kColHolderCount],
-                                            row.cells[kColIndustry], summary));
+  std::string digest =
+      DigestText(row.cells[kColAuditOpinion], row.cells[kColHolderCount], row.cells[kColIndustry], summary);
+  if (hooks_.countdownLines) {
+    for (const std::string& line : hooks_.countdownLines(row.Code())) {
+      digest += std::string(kDigestBreak) + line;
+    }
+  }
+  form_.SetCaption(kDigestLabel, digest);
   form_.SetCaption(kEventLabel, row.cells[kColEventDriven]);
   form_.SetCaption(kHoldersLabel, row.cells[kColTopHolders]);
   HolderEntries entries = HolderEntriesOf(row.cells[kColTopHolders]);

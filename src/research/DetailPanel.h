@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/Form.h"
 #include "shell/Services.h"
@@ -25,6 +26,9 @@ class DetailPanel {
   struct Hooks {
     std::function<void(const std::string& code)> showDailyChart;
     std::function<void(const std::string& code)> showAiInterpretation;
+    // The stock's delisting countdown lines from the countdowns fetched
+    // last (none while it has no run); appended to the digest.
+    std::function<std::vector<std::string>(const std::string& code)> countdownLines;
   };
 
   DetailPanel(Services& services, Form& mainForm, StList& list)

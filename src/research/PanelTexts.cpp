@@ -9,7 +9,7 @@ namespace kestrova {
 namespace {
 
 constexpr std::string_view kNoPenalty = "...";
-constexpr std::string_view kBreak = " \r\n\r\n";
+constexpr std::string_view kBreak = kDigestBreak;
 constexpr std::size_t kMaxHolders = 10;
 
 bool Contains(std::string_view text, std::string_view part) {

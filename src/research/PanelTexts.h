@@ -15,6 +15,9 @@ namespace kestrova {
 // none (or the cell is empty).
 std::string PenaltySummary(std::string_view penalties);
 
+// What separates the digest's parts.
+inline constexpr std::string_view kDigestBreak = " \r\n\r\n";
+
 // The digest label: audit opinion, holder count, industry and the penalty
 // summary, each followed by a blank and two line breaks (the last without).
 std::string DigestText(std::string_view auditOpinion, std::string_view holderCount, std::string_view industry,

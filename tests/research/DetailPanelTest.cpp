@@ -9,6 +9,7 @@
 #include "mainwindow/MainWindowLife.h"
 #include "research/PanelTexts.h"
 #include "research/ResearchHarness.h"
+#include "riskboard/LatestDelistCountdowns.h"
 
 namespace kestrova {
 namespace {
@@ -145,6 +146,36 @@ TEST(DetailPanelTest, ClickSequenceInOrder) {
   h.panel.OnHolderDoubleClicked(1);
   ASSERT_EQ(h.platform.Opened().size(), 1u);
   EXPECT_EQ(h.platform.Opened()[0], HolderPageAddress(h.endpoints, "乙(5%)"));
+}
+
+TEST(DetailPanelTest, TheDigestNamesTheCountdownsOfAStockWithARun) {
+  test::ResearchHarness h;
+  LatestDelistCountdowns countdowns;
+  h.panel.Connect().countdownLines = [&](const std::string& code) { return countdowns.Lines(code); };
+  h.list.AppendRow(Stock("600289", "*ST信通"));
+  h.list.AppendRow(Stock("000615", "ST美谷"));
+  h.list.AppendRow(Stock("300001", "*ST特锐"));
+  const std::string digest = "审计意见: \r\n\r\n股东人数: \r\n\r\n \r\n\r\n...";
+
+  h.panel.OnRowClicked("600289");
+  EXPECT_EQ(h.form.Caption(kDigestLabel), digest) << "nothing fetched yet";
+
+  countdowns.Set(ReadDelistCountdowns(R"({"day":"2026-12-11","days":20,"face_floor":1,"data":[
+    {"code":"600289","name":"*ST信通","board":"沪市主板","close":0.75,"value":400000000,"value_floor":500000000,
+     "face_days":12,"value_days":3},
+    {"code":"000615","name":"ST美谷","board":"深市主板","close":0.95,"value":900000000,"value_floor":500000000,
+     "face_days":0,"value_days":0},
+    {"code":"300001","name":"*ST特锐","board":"创业板","close":1.5,"value":200000000,"value_floor":300000000,
+     "face_days":0,"value_days":7}]})"));
+  h.panel.OnRowClicked("600289");
+  EXPECT_EQ(h.form.Caption(kDigestLabel), digest +
+                                              " \r\n\r\n面值退市倒计时：已连续12个交易日收盘低于1元，还剩8个交易日"
+                                              " \r\n\r\n市值退市倒计时：已连续3个交易日收盘总市值低于5亿元，还剩17个交易日");
+  h.panel.OnRowClicked("000615");
+  EXPECT_EQ(h.form.Caption(kDigestLabel), digest) << "no run, no line";
+  h.panel.PanelRefresh("300001");
+  EXPECT_EQ(h.form.Caption(kDigestLabel),
+            digest + " \r\n\r\n市值退市倒计时：已连续7个交易日收盘总市值低于3亿元，还剩13个交易日");
 }
 
 TEST(DetailPanelTest, ArrowKeysMoveThePanelWithinTheList) {
