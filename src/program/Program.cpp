@@ -47,6 +47,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       newsWindow(s, mainForm, stList, store, lines, notifier),
       ai(s, mainForm, stList, lines, life, executable.parent_path()),
       dailyChart(s, mainForm, life),
+      delistAlerts(s, notifier, DelistAlertMarksPath(s.runDirectory)),
+      delistSchedule(s, delistCountdowns, delistAlerts, s.endpoints.delisting.alertCounts),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -60,7 +62,10 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
 
   life.Startup().loadCourtList = [this] { courtList.LoadCourtFile(); };
   life.Startup().startVersionCheck = [this] { updater.CheckForUpdate(); };
-  life.Startup().startFullFetch = [this] { fullFetch.Start(); };
+  life.Startup().startFullFetch = [this] {
+    fullFetch.Start();
+    delistSchedule.Start();
+  };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
   life.Startup().createNewsWindow = [this] { return newsWindow.Create(); };
   life.Shutdown().destroyNewsWindow = [this] { newsWindow.OnDestroy(); };
@@ -101,6 +106,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
     stockLists.ListRestructuring(code, StockName(code));
   };
   ConnectStockListsToNewsWindow();
+  ConnectDelistCountdowns();
 
   // A clicked row shows its stock in windows 2 and 3, whose summary reads
   // the panel's penalty step; a row of the watchlist shows its daily chart.
@@ -204,6 +210,28 @@ void Program::SaveFeishuSecret() {
                                : "飞书签名密钥无法保存到 " + file.string());
 }
 
+void Program::ConnectDelistCountdowns() {
+  delistSchedule.Connect().read = [this] { return SuccessBody(Send(services.web, DelistCountdownRequest(lines))); };
+  // The watchlist's rows are in its file while its window is closed, and
+  // may be newer in the window while it is open.
+  delistSchedule.Connect().followedCodes = [this] {
+    std::set<std::string> codes;
+    for (const StRow& row : stList.Snapshot()) {
+      codes.insert(row.Code());
+    }
+    for (std::string& code : watchlist.list.Codes()) {
+      codes.insert(std::move(code));
+    }
+    for (const WatchRow& row : watchlist.file.LoadWatchFile()) {
+      codes.insert(row.Code());
+    }
+    return codes;
+  };
+  // While kestrova-watch runs the monitors of this run directory, it alerts.
+  delistSchedule.Connect().alertsOn = [this] { return monitors.MonitorsOn(); };
+  detailPanel.Connect().countdownLines = [this](const std::string& code) { return delistCountdowns.Lines(code); };
+}
+
 void Program::ConnectStockListsToNewsWindow() {
   // Both hooks run in order under the lists' own lock; the window's list
   // hands out a generation per content, so a list that arrives after the
@@ -229,6 +257,7 @@ bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {
   web.CancelAll();
   services.eastMoney.CancelAll();
   pinger_.Cancel();
+  delistSchedule.Stop();
   life.OnDestroy();
   return services.workers.Stop(wait);
 }

@@ -27,6 +27,9 @@
 #include "watchlist/Watchlist.h"
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
+#include "riskboard/DelistAlerts.h"
+#include "riskboard/DelistCountdownSchedule.h"
+#include "riskboard/LatestDelistCountdowns.h"
 #include "newswindow/StockAnnouncementLists.h"
 #include "research/DataCenterFills.h"
 #include "research/DetailPanel.h"
@@ -74,6 +77,11 @@ class Program {
   NewsWindow newsWindow;
   AiInterpretation ai;
   DailyChart dailyChart;
+  // The delisting countdowns of line one's data service: the answer read
+  // last (the detail panel's lines), the alerts, and when they are read.
+  LatestDelistCountdowns delistCountdowns;
+  DelistAlerts delistAlerts;
+  DelistCountdownSchedule delistSchedule;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the
@@ -101,6 +109,7 @@ class Program {
   std::string StockName(std::string_view code);
   void ConnectMonitors();
   void ConnectStockListsToNewsWindow();
+  void ConnectDelistCountdowns();
 
   // The one-stock list window 4 was last prepared for; touched only by the
   // lists' hooks, which run one at a time.

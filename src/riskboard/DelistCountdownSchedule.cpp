@@ -92,8 +92,9 @@ void DelistCountdownSchedule::Look(bool fetch) {
       latest_.Set(std::move(answer));
     }
   }
-  if (hooks_.followed && (!hooks_.alertsOn || hooks_.alertsOn())) {
-    alerts_.Check(*latest_.Get(), alertCounts_, hooks_.followed);
+  if (hooks_.followedCodes && (!hooks_.alertsOn || hooks_.alertsOn())) {
+    const std::set<std::string> followed = hooks_.followedCodes();
+    alerts_.Check(*latest_.Get(), alertCounts_, [&followed](const std::string& code) { return followed.contains(code); });
   }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ class DelistCountdownSchedule {
   struct Hooks {
     // The service's answer ("" when it failed); blocks.
     std::function<std::string()> read;
-    // Whether a stock is in the ST list or the watchlist.
-    DelistAlerts::Followed followed;
+    // The codes of the ST list and the watchlist, taken once per look.
+    std::function<std::set<std::string>()> followedCodes;
     // False while another program (kestrova-watch) runs the monitors of
     // this run directory: it alerts, this window does not.
     std::function<bool()> alertsOn;

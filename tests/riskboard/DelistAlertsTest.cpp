@@ -146,7 +146,7 @@ struct ScheduleHarness : AlertHarness {
       return test::Reply(200, answer);
     });
     schedule.Connect().read = [this] { return SuccessBody(Send(web, DelistCountdownRequest(lines))); };
-    schedule.Connect().followed = FollowsFirst;
+    schedule.Connect().followedCodes = [] { return std::set<std::string>{"600001"}; };
     schedule.Connect().alertsOn = [this] { return alertsOn.load(); };
   }
   void Serve(std::string body) {
