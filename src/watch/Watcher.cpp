@@ -2,7 +2,9 @@
 
 #include "announce/FeishuSign.h"
 #include "common/MarketTime.h"
+#include "common/ServiceRequest.h"
 #include "common/TextHelpers.h"
+#include "lines/ProgramApiRequests.h"
 #include "shell/ControlStates.h"
 #include "shell/MainFormControls.h"
 #include "shell/Platform.h"
@@ -59,13 +61,28 @@ Watcher::Watcher(Services& s)
       changeAlerts_(s, lines_, notifier_),
       courtList_(s, mainForm_, stList_),
       court_(s, mainForm_, courtList_, notifier_),
-      watchlist_(s, mainForm_, stList_, notifier_, lines_, mainLife_) {
+      watchlist_(s, mainForm_, stList_, notifier_, lines_, mainLife_),
+      delistAlerts_(s, notifier_, DelistAlertMarksPath(s.runDirectory)),
+      delistSchedule_(s, delistCountdowns_, delistAlerts_, s.endpoints.delisting.alertCounts) {
   mainform::AddMainFormControls(mainForm_);
   // The watcher keeps its own schedule: the full fetch starts no court
   // timer, and only the refresh's announcement work is connected.
   refresh_.Connect().clearAnnouncements = [this] { store_.ClearAnnouncements(); };
   refresh_.Connect().feedPass = [this] { feed_.FeedPass(); };
   refresh_.Connect().cellChanged = [this](const ChangedCell& change) { changeAlerts_.OnCellChanged(change); };
+  delistSchedule_.Connect().read = [this] {
+    return SuccessBody(Send(services_.web, DelistCountdownRequest(lines_)));
+  };
+  delistSchedule_.Connect().followedCodes = [this] {
+    std::set<std::string> codes;
+    for (const StRow& row : stList_.Snapshot()) {
+      codes.insert(row.Code());
+    }
+    for (std::string& code : watchlist_.list.Codes()) {
+      codes.insert(std::move(code));
+    }
+    return codes;
+  };
   webhooks_.SetSecretSource([dir = s.runDirectory] { return ReadFeishuSecret(FeishuSecretPath(dir)); });
   for (Monitor m : {Monitor::Announcements, Monitor::Watchlist, Monitor::Court}) {
     status_[m] = {MonitorName(m), "", "", ""};
@@ -313,6 +330,7 @@ void Watcher::Run() {
         hooks_.tick();
       }
       RecordRound(Monitor::Announcements, AnnouncementRound(false), nextAnnouncements);
+      delistSchedule_.Tick();
     }
     if (now >= nextCourt && !courtRunning_.exchange(true)) {
       nextCourt = now + CourtInterval();

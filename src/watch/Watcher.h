@@ -1,6 +1,7 @@
 #pragma once
 // The monitors without a screen: the announcement feed and the ST list's
-// change alerts, the watchlist's price polling and the court polling, each
+// change alerts, the watchlist's price polling, the court polling and the
+// delisting countdown alerts, each
 // on its own schedule, alerting by Feishu and the daily log. Built from the
 // same cores as the desktop, over the files of one run directory; it rereads
 // the watch file, the court list and config.ini when the desktop changes
@@ -23,6 +24,9 @@
 #include "court/CourtMonitor.h"
 #include "court/CourtWatchList.h"
 #include "lines/ServerLines.h"
+#include "riskboard/DelistAlerts.h"
+#include "riskboard/DelistCountdownSchedule.h"
+#include "riskboard/LatestDelistCountdowns.h"
 #include "shell/ClosingFlag.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
@@ -117,6 +121,10 @@ class Watcher {
   CourtMonitor court_;
   ClosingFlag mainLife_;  // the window's closing flag, which never sets here
   Watchlist watchlist_;
+  // The delisting countdown alerts, looked at on every announcement tick.
+  LatestDelistCountdowns delistCountdowns_;
+  DelistAlerts delistAlerts_;
+  DelistCountdownSchedule delistSchedule_;
 
   mutable std::mutex mutex_;  // guards status_, marks_ and stamps_
   std::mutex statusFileMutex_;  // rounds end on several workers
