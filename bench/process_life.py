@@ -63,6 +63,15 @@ def prepare_run_dir(port):
     return run_dir
 
 
+def resident_of(pid):
+    """Resident memory of a process in MB (VmRSS)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
 def one_run(binary, display, run_dir):
     env = {**os.environ, "DISPLAY": display, "HOME": run_dir}
     env.pop("QT_QPA_PLATFORM", None)
@@ -75,11 +84,12 @@ def one_run(binary, display, run_dir):
         time.sleep(0.002)
     shown = time.monotonic() - started
     time.sleep(1.5)  # the first fetch is under way (or stalled) now
+    resident_mb = resident_of(proc.pid)
     closing = time.monotonic()
     proc.send_signal(signal.SIGTERM)
     proc.wait(timeout=30)
     gone = time.monotonic() - closing
-    return shown, gone
+    return shown, gone, resident_mb
 
 
 def runs_against(binary, display, port, runs):
@@ -129,11 +139,14 @@ def main():
     ms = lambda values: "%.0f ms" % (1000 * statistics.median(values))
     print("runs: %d each" % runs)
     print("first start to window shown (writes the database, then waits 2 s): %.0f ms" % (1000 * first[0]))
-    print("start to window shown (fetch answered): median %s" % ms([s for s, _ in answered]))
-    print("closed to process gone (fetch answered): median %s" % ms([g for _, g in answered]))
-    print("start to window shown (fetch stalled):  median %s" % ms([s for s, _ in stalled]))
+    print("start to window shown (fetch answered): median %s" % ms([s for s, _, _ in answered]))
+    print("closed to process gone (fetch answered): median %s" % ms([g for _, g, _ in answered]))
+    print("start to window shown (fetch stalled):  median %s" % ms([s for s, _, _ in stalled]))
     print("closed to process gone (fetch stalled):  median %s, worst %s" %
-          (ms([g for _, g in stalled]), ms([max(g for _, g in stalled)])))
+          (ms([g for _, g, _ in stalled]), ms([max(g for _, g, _ in stalled)])))
+    mb = lambda values: "%.1f MB" % statistics.median(values)
+    print("resident 1.5 s after shown, idle with no list (fetch stalled): median %s" % mb([r for _, _, r in stalled]))
+    print("resident 1.5 s after shown, forty stocks listed: median %s" % mb([r for _, _, r in answered]))
 
 
 if __name__ == "__main__":

@@ -20,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
-#include <QWebEngineView>
 
 #include "program/Program.h"
 #include "aiwindow/AiWindowControls.h"
@@ -161,7 +160,7 @@ TEST(ResearchWindowsTest, RowClickShowsTheInterpretationAndTheDailyChart) {
   // "打开AI解读": window 2 opens; a click makes its browser ask for the page.
   aiBox->click();
   ASSERT_NE(opener->Window(), nullptr);
-  ui::AiWindow* aiWindow = opener->Window();
+  QWidget* aiWindow = opener->Window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(aiWindow));
   EXPECT_EQ(aiWindow->windowTitle(), ToQ("欢迎使用AI ST解读系统  - Kestrova"));
   ClickRow(view, 1);

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QPluginLoader>
 #include <QTimer>
 
 #include "program/Program.h"
@@ -14,6 +17,11 @@
 
 namespace kestrova::ui {
 
+namespace {
+constexpr char kModuleMissingTitle[] = "提示";
+constexpr char kModuleMissingText[] = "AI解读窗口的模块无法载入，窗口2打不开。请重新安装本程序。\n模块：";
+}  // namespace
+
 AiWindowOpener::AiWindowOpener(MainWindow& mainWindow, Program& program)
     : QObject(&mainWindow), program_(program) {
   AiInterpretation::Hooks& hooks = program.ai.Connect();
@@ -22,8 +30,8 @@ AiWindowOpener::AiWindowOpener(MainWindow& mainWindow, Program& program)
   hooks.navigate = [this](const std::string& url) {
     // The page is the window's: asked for on its thread.
     PostToUi(this, [this, url] {
-      if (window_) {
-        window_->Navigate(url);
+      if (window_ && module_) {
+        module_->Navigate(window_, url);
       }
     });
   };
@@ -50,8 +58,13 @@ void AiWindowOpener::Open() {
     program_.services.platform.ShowMessage(kBrowserAsRootTitle, kBrowserAsRootText);
     return;
   }
+  AiWindowModule* module = Module();
+  if (module == nullptr) {
+    program_.mainForm.SetChecked(mainform::kOpenAiCheck, false);
+    return;
+  }
   // A window of its own, not modal: the main window stays usable.
-  window_ = new AiWindow(program_.ai);
+  window_ = module->CreateWindow(program_.ai);
   window_->show();
   // The browser's engine starts with the first window and may take the
   // termination signals for itself; they keep closing the program as before.
@@ -59,6 +72,26 @@ void AiWindowOpener::Open() {
   // page.
   RestoreTerminationHandlers();
   QTimer::singleShot(std::chrono::seconds(2), this, [] { RestoreTerminationHandlers(); });
+}
+
+QString AiWindowOpener::ModulePath() {
+  return QDir(QCoreApplication::applicationDirPath())
+      .absoluteFilePath(QString(kAiWindowModuleFolder) + "/lib" + kAiWindowModuleName + ".so");
+}
+
+AiWindowModule* AiWindowOpener::Module() {
+  if (module_ != nullptr) {
+    return module_;
+  }
+  // The loader stays loaded for the program's life (the window's code lives in it).
+  auto* loader = new QPluginLoader(ModulePath(), this);
+  module_ = qobject_cast<AiWindowModule*>(loader->instance());
+  if (module_ == nullptr) {
+    program_.services.platform.ShowMessage(
+        kModuleMissingTitle, std::string(kModuleMissingText) + ModulePath().toStdString() + "\n" +
+                                 loader->errorString().toStdString());
+  }
+  return module_;
 }
 
 void AiWindowOpener::Destroy() {

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPointer>
 
-#include "aiwindow/ui/AiWindow.h"
+#include <QWidget>
+
+#include "aiwindow/ui/AiWindowModule.h"
 
 namespace kestrova {
 class Program;
@@ -20,14 +22,20 @@ class AiWindowOpener final : public QObject {
   AiWindowOpener(MainWindow& mainWindow, Program& program);
   ~AiWindowOpener() override;
 
-  AiWindow* Window() const { return window_; }
+  QWidget* Window() const { return window_; }
+
+  // The module's file, in the lib folder beside the program's.
+  static QString ModulePath();
 
  private:
   void Open();
   void Destroy();
+  // Loads the module once; null with a message to the user when it cannot.
+  AiWindowModule* Module();
 
   Program& program_;
-  QPointer<AiWindow> window_;
+  AiWindowModule* module_ = nullptr;
+  QPointer<QWidget> window_;
 };
 
 // Wires "打开AI解读" and returns the opener (owned by the main window).
