@@ -85,7 +85,7 @@ TEST(NewsWindowViewTest, OpensFromTheButtonShowsPreviewAndMenuAndClosesIntoTheBu
   for (QAction* action : menu->actions()) {
     items << action->text();
   }
-  EXPECT_EQ(items, (QStringList{"打开..", "复制信息给Ai", "复制多信息给AI", "批量复制信息给AI", "获取该股所有公告", "定位"}));
+  EXPECT_EQ(items, (QStringList{"打开..", "复制信息给Ai", "复制多信息给AI", "批量复制信息给AI", "获取该股所有公告", "定位", "", "导出CSV…"}));
   delete menu;
 
   // A one-stock list unchecks every mode radio, visibly.

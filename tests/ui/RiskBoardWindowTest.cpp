@@ -119,7 +119,7 @@ TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
   for (QAction* action : menu->actions()) {
     items << action->text();
   }
-  EXPECT_EQ(items, (QStringList{ToQ("风险提示"), ToQ("个股数据"), ToQ("个股公告")}));
+  EXPECT_EQ(items, (QStringList{ToQ("风险提示"), ToQ("个股数据"), ToQ("个股公告"), "", ToQ("导出CSV…")}));
   menu->actions()[1]->trigger();
   EXPECT_EQ(t.platform.Opened().back(), "https://quote.eastmoney.com/SH600289.html");
   menu.reset();  // before the board, its parent, goes

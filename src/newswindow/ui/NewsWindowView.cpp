@@ -14,6 +14,7 @@
 #include "newswindow/NewsFormControls.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/ReportList.h"
+#include "shell/ui/TableExport.h"
 #include "shell/ui/UiThread.h"
 
 namespace kestrova::ui {
@@ -266,6 +267,7 @@ QMenu* NewsWindowView::BuildMenu(int row) {
     }
     news_.LocateRow(id);
   });
+  AddExportAction(menu, list_);
   return menu;
 }
 

@@ -12,6 +12,7 @@
 #include "riskboard/RiskBoardControls.h"
 #include "riskboard/RiskKinds.h"
 #include "shell/ui/FormBinder.h"
+#include "shell/ui/TableExport.h"
 #include "shell/ui/UiThread.h"
 
 namespace kestrova::ui {
@@ -155,6 +156,7 @@ QMenu* RiskBoardWindow::BuildGridMenu(int row) {
   menu->addAction(ToQ(kMenuRiskNotice), this, [this, code] { board_.OpenRiskNotice(code); });
   menu->addAction(ToQ(kMenuStockData), this, [this, code] { board_.OpenStockData(code); });
   menu->addAction(ToQ(kMenuStockAnnouncements), this, [this, code] { board_.OpenStockAnnouncements(code); });
+  AddExportAction(menu, grid_);
   return menu;
 }
 

@@ -5,6 +5,7 @@
 
 #include "shell/MainFormControls.h"
 #include "shell/ui/FormBinder.h"
+#include "shell/ui/TableExport.h"
 
 namespace kestrova::ui {
 
@@ -86,6 +87,7 @@ void ConnectListActions(QTableView* view, FormBinder& mainBinder, const StList& 
       return;
     }
     QMenu* menu = BuildStListMenu(view, actions, filters, code);
+    AddExportAction(menu, view);
     menu->exec(view->viewport()->mapToGlobal(at));
     delete menu;
   });

@@ -20,6 +20,7 @@
 #include "common/TextHelpers.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/ReportList.h"
+#include "shell/ui/TableExport.h"
 #include "shell/ui/UiThread.h"
 #include "watchlist/WatchFormControls.h"
 #include "watchlist/ui/WatchTableModel.h"
@@ -205,6 +206,7 @@ void WatchlistWindow::ShowMenu(const QPoint& at) {
   menu.addAction(ToQ("删除"), this, [this, id] { AskAndDelete(id); });
   menu.addSeparator();
   menu.addAction(ToQ("全部清空"), this, [this] { watchlist_.records.ClearAll(); });
+  AddExportAction(&menu, listView_);
   menu.exec(listView_->viewport()->mapToGlobal(at));
 }
 
