@@ -43,7 +43,9 @@ void ColumnChangeAlerts::OnCellChanged(const ChangedCell& change) {
   } else if (column == kColEventDriven) {
     answer = Fetch(EventInterpretationRequest(lines_, change.code));
   }
-  notifier_.Sound(AlertClip::A);
+  notifier_.Sound(AlertClip::A, false,
+                  {change.code, change.name + " " + std::string(kStColumns[static_cast<std::size_t>(column)].title) +
+                                    "：" + CellMember(change.text, 2)});
 
   std::string tidy = RegexMatch("\\n\\s*\\r").ReplaceAll(change.text, "");
   if (tidy.starts_with("\r\n")) {

@@ -49,9 +49,19 @@ bool Notifier::SoundOn() const {
   return form_.Checked(kSoundAlertCheck);
 }
 
-void Notifier::Sound(AlertClip clip, bool looped) {
+void Notifier::Sound(AlertClip clip, bool looped, const AlertNote& note) {
   if (SoundOn()) {
-    services_.platform.PlayAlertSound(clip, looped);
+    PlayAndShow(clip, looped, note);
+  }
+}
+
+void Notifier::PlayAndShow(AlertClip clip, bool looped, const AlertNote& note) {
+  if (pause_.Paused()) {
+    return;
+  }
+  services_.platform.PlayAlertSound(clip, looped);
+  if (notices_ != nullptr && !note.text.empty()) {
+    notices_->Show(note);
   }
 }
 

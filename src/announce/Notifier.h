@@ -4,6 +4,7 @@
 // check boxes, read at each alert.
 #include <string>
 
+#include "announce/AlertNotices.h"
 #include "announce/WebhookSender.h"
 #include "shell/Form.h"
 #include "shell/Platform.h"
@@ -22,7 +23,7 @@ struct StockRef {
 class Notifier {
  public:
   Notifier(Services& services, Form& mainForm, const ServerLines& lines, WebhookSender& sender)
-      : services_(services), form_(mainForm), lines_(lines), sender_(sender) {}
+      : services_(services), form_(mainForm), lines_(lines), sender_(sender), pause_(services.clock) {}
 
   // A text message, or (with `stock`) a post about the stock whose link
   // depends on the column. A webhook address that is not Feishu's switches
@@ -37,8 +38,17 @@ class Notifier {
 
   bool FeishuOn() const;
   bool SoundOn() const;
-  // Plays the clip when the sound box is checked.
-  void Sound(AlertClip clip, bool looped = false);
+  // Plays the clip when the sound box is checked, and shows the note on the
+  // desktop with it.
+  void Sound(AlertClip clip, bool looped = false, const AlertNote& note = {});
+  // The same for a monitor whose own box said yes to sound: unless alerts
+  // are paused, plays the clip and shows the note.
+  void PlayAndShow(AlertClip clip, bool looped, const AlertNote& note);
+
+  // Where notes go; set once by the top before monitors start, it must
+  // outlive this notifier. Without one no note is shown.
+  void SetDesktopNotices(DesktopNotices* notices) { notices_ = notices; }
+  AlertPause& Pause() { return pause_; }
 
   // The "测试" button: a test message, then what Feishu said. Blocks; run it
   // on a worker.
@@ -51,6 +61,8 @@ class Notifier {
   Form& form_;
   const ServerLines& lines_;
   WebhookSender& sender_;
+  AlertPause pause_;
+  DesktopNotices* notices_ = nullptr;
 };
 
 }  // namespace kestrova

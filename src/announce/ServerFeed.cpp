@@ -179,6 +179,7 @@ void ServerFeed::RunPass() {
 void ServerFeed::Alert(const Announcement& a, const std::string& interpretation, bool pending,
                        const std::string& webhook) {
   FeedAlert alert = BuildFeedAlert(a, interpretation, pending);
+  const AlertNote note{a.sid, a.stname + "：" + a.title};
   auto feishu = [&] {
     if (!notifier_.FeishuOn()) {
       return;
@@ -191,11 +192,11 @@ void ServerFeed::Alert(const Announcement& a, const std::string& interpretation,
     }
   };
   if (pending) {
-    notifier_.Sound(AlertClip::A);
+    notifier_.Sound(AlertClip::A, false, note);
     feishu();
   } else {
     feishu();
-    notifier_.Sound(AlertClip::A);
+    notifier_.Sound(AlertClip::A, false, note);
   }
   services_.shell.AppendLog(alert.message);
 }

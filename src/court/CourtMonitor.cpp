@@ -110,7 +110,7 @@ void CourtMonitor::CompareCourtResult(const std::string& text, const std::string
   services_.shell.AppendLog(std::string(kRule));
   watchList_.ShowStock(code);
   watchList_.SetCurrentEntry(entry);
-  notifier_.Sound(AlertClip::C, true);
+  notifier_.Sound(AlertClip::C, true, {code, "重整网有新动态：" + name + " " + code});
   if (notifier_.FeishuOn()) {
     notifier_.SendFeishu("重整网有新动态 ID:" + seq + " 股票名称：" + name + " " + code + ",公司名称：" + company);
   }

@@ -177,7 +177,7 @@ void NewsWindow::RefreshAnnouncementList() {
   }
   int added = list_.AppendMissing(generation, rows, NewsRowKey::ArtCode);
   if (added > 0 && visible_.load() && !soundFlag_.exchange(true)) {
-    notifier_.Sound(AlertClip::B);
+    notifier_.Sound(AlertClip::B, false, {"", "公告列表有 " + std::to_string(added) + " 条新公告"});
   }
   list_.SortByDateDescending(generation);
   store_.ReleaseStoreThread();

@@ -44,7 +44,7 @@ void DelistAlerts::Check(const DelistCountdowns& countdowns, const std::vector<i
   if (countdowns.day.empty()) {
     return;
   }
-  std::vector<std::string> texts;
+  std::vector<std::pair<std::string, std::string>> texts;  // code, text
   {
     std::lock_guard lock(mutex_);
     DelistAlertMarks marks = LoadDelistAlertMarks(marksFile_);
@@ -67,7 +67,7 @@ void DelistAlerts::Check(const DelistCountdowns& countdowns, const std::vector<i
           marks.Of(kind).erase(stock.code);
         }
         if (due) {
-          texts.push_back(DelistAlertText(countdowns, stock, kind));
+          texts.push_back({stock.code, DelistAlertText(countdowns, stock, kind)});
         }
       }
     }
@@ -77,7 +77,7 @@ void DelistAlerts::Check(const DelistCountdowns& countdowns, const std::vector<i
       services_.shell.AppendLog("退市倒计时提醒记录无法保存：" + marksFile_.string());
     }
   }
-  for (const std::string& text : texts) {
+  for (const auto& [code, text] : texts) {
     services_.shell.AppendLog(text);
     if (notifier_.FeishuOn()) {
       std::string response = notifier_.SendFeishu(text);
@@ -85,7 +85,7 @@ void DelistAlerts::Check(const DelistCountdowns& countdowns, const std::vector<i
         services_.shell.AppendLog(response);
       }
     }
-    notifier_.Sound(AlertClip::C);
+    notifier_.Sound(AlertClip::C, false, {code, text});
   }
 }
 

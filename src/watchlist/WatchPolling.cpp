@@ -156,14 +156,14 @@ void WatchPolling::CheckAlerts(const std::string& code, double price) {
     row.SetAlerted();
   });
   for (const std::string& text : texts) {
-    Alert(text);
+    Alert(code, text);
   }
 }
 
-void WatchPolling::Alert(const std::string& text) {
+void WatchPolling::Alert(const std::string& code, const std::string& text) {
   services_.shell.AppendLog(text);
   if (form_.Checked(kSoundCheck)) {
-    services_.platform.PlayAlertSound(AlertClip::C, false);
+    notifier_.PlayAndShow(AlertClip::C, false, {code, text});
   }
   if (form_.Checked(kFeishuCheck)) {
     std::string response = notifier_.SendFeishu(text);

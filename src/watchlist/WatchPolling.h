@@ -73,7 +73,7 @@ class WatchPolling {
 
  private:
   // The log line, the sound and the Feishu message of one alert.
-  void Alert(const std::string& text);
+  void Alert(const std::string& code, const std::string& text);
   std::optional<WatchQuote> FetchQuote(const std::string& code);
   // Saves, stamps the caption, and ends monitoring outside trading hours.
   void EndRound(bool hadRows);
