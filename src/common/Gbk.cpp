@@ -59,6 +59,60 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
   return out;
 }
 
+// The length of the well-formed UTF-8 sequence `bytes` starts with, or 0:
+// no overlong forms, no surrogates, nothing past U+10FFFF, as JSON writers
+// and every other reader of the text require.
+std::size_t WellFormedLength(std::string_view bytes) {
+  auto at = [bytes](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const unsigned char lead = at(0);
+  if (lead < 0x80) {
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || at(1) < low || at(1) > high) {
+    return 0;
+  }
+  for (std::size_t k = 2; k < length; ++k) {
+    if ((at(k) & 0xC0) != 0x80) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// Well-formed sequences as they are, U+FFFD for every other byte.
+std::string ReplaceIllFormed(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t length = WellFormedLength(bytes.substr(i));
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -81,7 +135,7 @@ std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
   if (name == "UTF-8" || name == "UTF8") {
     // A page may say UTF-8 and still carry bad bytes: they become U+FFFD as
     // in any other charset, so the text inside stays UTF-8.
-    return IsValidUtf8(bytes) ? std::string(bytes) : Convert(bytes, "UTF-8", "UTF-8", "\xEF\xBF\xBD", 1);
+    return IsValidUtf8(bytes) ? std::string(bytes) : ReplaceIllFormed(bytes);
   }
   if (name.empty() || name == "GBK" || name == "GB2312" || name == "CP936" || name == "X-GBK") {
     return GbkToUtf8(bytes);
@@ -97,15 +151,9 @@ std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
 bool IsValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > bytes.size()) {
+    const std::size_t length = WellFormedLength(bytes.substr(i));
+    if (length == 0) {
       return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
-        return false;
-      }
     }
     i += length;
   }

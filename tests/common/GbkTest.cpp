@@ -101,6 +101,10 @@ TEST(GbkTest, PagesDecodeToValidUtf8WhateverTheirBytes) {
       {"utf-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
       {"UTF8", "\xE9\xA3\x8E\xE9", "\xE9\xA3\x8E\xEF\xBF\xBD"},
       {"utf-8", "\xE9\xA3\x8E", "\xE9\xA3\x8E"},
+      // Old five-byte forms, an overlong "/", a surrogate: no UTF-8.
+      {"utf-8", "\xFA\xAD" "a", "\xEF\xBF\xBD\xEF\xBF\xBD" "a"},
+      {"utf-8", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"utf-8", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"gb2312", "\xB7\xE7\xFF", "\xE9\xA3\x8E\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
