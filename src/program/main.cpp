@@ -2,6 +2,7 @@
 // down in order.
 #include <QApplication>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "shell/RunDirectory.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"
+#include "program/ui/DesktopTray.h"
 #include "program/ui/MainWindowActions.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "program/ui/RiskBoardOpener.h"
@@ -92,6 +94,16 @@ int main(int argc, char* argv[]) {
     // everything they and the first fetch report.
     ui::MainWindow window(services, program.mainForm, program.stList, program.life);
     ui::ConnectMainWindow(window, program);
+    // Before the monitors start, so their first alert can already show.
+    auto* tray = new ui::DesktopTray(
+        window, program.mainForm, shell, program.notifier.Pause(),
+        [&program](const std::string& code) {
+          if (std::optional<StRow> row = program.stList.RowByCode(code)) {
+            program.filters.LocateInMainList(row->Name());
+          }
+        },
+        QSystemTrayIcon::isSystemTrayAvailable());
+    program.notifier.SetDesktopNotices(tray);
     if (embedDataService) {
       ui::PollEmbeddedDataService(&window, dataService);
     }

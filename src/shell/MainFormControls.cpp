@@ -119,6 +119,7 @@ void AddMainFormControls(Form& form) {
            Make(K::Check, kFeishuAlertCheck, "飞书群提醒", settings),
            Make(K::Check, kSoundAlertCheck, "声音提醒", settings),
            Make(K::Button, kStopSoundButton, "停止提示音", settings),
+           Make(K::Check, kCloseToTrayCheck, "关闭窗口时最小化到托盘", settings),
            Edit(kFeishuRecordEdit, "", settings, "飞书记录地址："),
            Make(K::Button, kFeishuRecordButton, "数据记录（&F4）", settings),
            Edit(kAiSiteEdit, "https://kimi.moonshot.cn/", settings, "AI 网址："),

@@ -76,6 +76,8 @@ inline constexpr std::string_view kWebhookTestButton = "按钮_测试";
 inline constexpr std::string_view kFeishuAlertCheck = "选择框_飞书群提醒";
 inline constexpr std::string_view kSoundAlertCheck = "选择框_声音提醒";
 inline constexpr std::string_view kStopSoundButton = "按钮_关闭声音";
+// Off by default: closing the main window then ends the program as it always did.
+inline constexpr std::string_view kCloseToTrayCheck = "选择框_关闭到托盘";
 inline constexpr std::string_view kFeishuRecordEdit = "编辑框_飞书地址";
 inline constexpr std::string_view kFeishuRecordButton = "按钮_打开飞书";
 
