@@ -6,6 +6,7 @@
 #include "aiwindow/AiWindowControls.h"
 #include "shell/MainFormControls.h"
 #include "shell/Platform.h"
+#include "shell/RunDirectory.h"
 
 namespace kestrova {
 
@@ -101,7 +102,7 @@ std::filesystem::path AiInterpretation::WelcomePage() const {
   if (std::filesystem::is_regular_file(inRunDirectory, error)) {
     return inRunDirectory;
   }
-  return programFolder_ / aiform::kWelcomePage;
+  return ShippedFilesFolder(programFolder_) / aiform::kWelcomePage;
 }
 
 void AiInterpretation::CopyDeepAnalysisPrompt(std::string_view code) {

@@ -3,6 +3,7 @@
 #include "shell/ControlStates.h"
 #include "shell/MainFormControls.h"
 #include "shell/Platform.h"
+#include "shell/RunDirectory.h"
 #include "shell/Shell.h"
 #include "shell/StartupFiles.h"
 #include "shell/Workers.h"
@@ -84,6 +85,9 @@ void MainWindowLife::OnDestroy() {
 }
 
 void MainWindowLife::WriteShortcut() {
+  if (IsInstalledProgram(executable_.parent_path())) {
+    return;  // the package's menu entry starts it
+  }
   if (auto desktop = FindDesktopFolder()) {
     WriteDesktopLauncher(*desktop, std::string(kShortcutName), executable_, services_.runDirectory);
   }

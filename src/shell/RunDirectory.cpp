@@ -16,6 +16,17 @@ std::filesystem::path UserDataFolder() {
   return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share" / "kestrova";
 }
 
+bool IsInstalledProgram(const std::filesystem::path& executableFolder) {
+  std::error_code ec;
+  return executableFolder.filename() == "bin" &&
+         std::filesystem::is_directory(executableFolder.parent_path() / "share" / "kestrova", ec);
+}
+
+std::filesystem::path ShippedFilesFolder(const std::filesystem::path& executableFolder) {
+  return IsInstalledProgram(executableFolder) ? executableFolder.parent_path() / "share" / "kestrova"
+                                              : executableFolder;
+}
+
 std::filesystem::path ChooseRunDirectory(const std::filesystem::path& executableFolder,
                                          const std::optional<std::filesystem::path>& requested) {
   std::error_code ec;
@@ -23,7 +34,9 @@ std::filesystem::path ChooseRunDirectory(const std::filesystem::path& executable
     std::filesystem::path absolute = std::filesystem::absolute(*requested, ec);
     return ec ? *requested : absolute;
   }
-  if (::access(executableFolder.c_str(), W_OK) == 0) {
+  // An installed program's folder is shared by every user (and writable by
+  // root): never a run directory.
+  if (!IsInstalledProgram(executableFolder) && ::access(executableFolder.c_str(), W_OK) == 0) {
     return executableFolder;
   }
   return UserDataFolder();

@@ -20,4 +20,15 @@ bool PrepareRunDirectory(const std::filesystem::path& runDirectory);
 // $XDG_DATA_HOME/kestrova, else ~/.local/share/kestrova.
 std::filesystem::path UserDataFolder();
 
+// An installed program: the executable sits in a "bin" folder beside
+// "share/kestrova" (the package's layout, /usr/bin and /usr/share/kestrova).
+// Such a program keeps its files in the user's data folder, finds its
+// shipped files in share/kestrova and leaves start-up launchers to the menu
+// entry the package installs.
+bool IsInstalledProgram(const std::filesystem::path& executableFolder);
+
+// Where the files shipped with the program (welcome.html) are: share/kestrova
+// when installed, else the executable's folder.
+std::filesystem::path ShippedFilesFolder(const std::filesystem::path& executableFolder);
+
 }  // namespace kestrova

@@ -39,6 +39,31 @@ TEST(RunDirectoryTest, FirstStartPreparesOnlyANewOrEmptyFolder) {
   }
 }
 
+// A writable program folder is the run directory of an unpacked program;
+// the package's layout (bin beside share/kestrova) never is, even for root,
+// and its shipped files are read from share/kestrova.
+TEST(RunDirectoryTest, InstalledProgramKeepsItsFilesInTheUserFolder) {
+  test::TempDir dir;
+  const fs::path unpacked = dir.Path() / "kestrova";
+  const fs::path installedBin = dir.Path() / "usr" / "bin";
+  fs::create_directories(unpacked);
+  fs::create_directories(installedBin);
+  fs::create_directories(dir.Path() / "usr" / "share" / "kestrova");
+  const fs::path lonelyBin = dir.Path() / "opt" / "bin";  // a bin without share/kestrova
+  fs::create_directories(lonelyBin);
+
+  EXPECT_FALSE(IsInstalledProgram(unpacked));
+  EXPECT_EQ(ChooseRunDirectory(unpacked, std::nullopt), unpacked);
+  EXPECT_EQ(ShippedFilesFolder(unpacked), unpacked);
+  EXPECT_FALSE(IsInstalledProgram(lonelyBin));
+  EXPECT_EQ(ChooseRunDirectory(lonelyBin, std::nullopt), lonelyBin);
+
+  EXPECT_TRUE(IsInstalledProgram(installedBin));
+  EXPECT_EQ(ChooseRunDirectory(installedBin, std::nullopt), UserDataFolder());
+  EXPECT_EQ(ShippedFilesFolder(installedBin), dir.Path() / "usr" / "share" / "kestrova");
+  EXPECT_EQ(ChooseRunDirectory(installedBin, dir.Path() / "mine"), dir.Path() / "mine") << "--run-dir still wins";
+}
+
 TEST(StartupFilesTest, MissingFilesMessageNamesTheRealRepair) {
   std::string text = kMissingFilesText;
   EXPECT_TRUE(text.starts_with("数据库文件没有找到,请将软件解压出来才能使用"));
