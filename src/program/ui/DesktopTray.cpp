@@ -22,7 +22,7 @@ namespace kestrova::ui {
 namespace {
 
 // The program's mark, as the installed icon draws it: a red tile with a
-// white line that dips and climbs back. Used when the icon theme has none.
+// white price line that rises, dips and rises again. Used when the icon theme has none.
 QIcon DrawnIcon() {
   QIcon icon;
   for (int size : {16, 22, 32, 48, 64}) {
@@ -35,10 +35,10 @@ QIcon DrawnIcon() {
     p.setBrush(QColor(0xC6, 0x28, 0x28));
     p.drawRoundedRect(QRectF(2 * s, 2 * s, 60 * s, 60 * s), 12 * s, 12 * s);
     QPainterPath line;
-    line.moveTo(12 * s, 24 * s);
-    line.lineTo(26 * s, 42 * s);
-    line.lineTo(36 * s, 32 * s);
-    line.lineTo(52 * s, 16 * s);
+    line.moveTo(11 * s, 43 * s);
+    line.lineTo(24 * s, 27 * s);
+    line.lineTo(35 * s, 37 * s);
+    line.lineTo(53 * s, 17 * s);
     p.setPen(QPen(Qt::white, 6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(line);
