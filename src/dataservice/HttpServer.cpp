@@ -251,8 +251,13 @@ struct HttpServer::State {
       return request->bodyTooLarge ? MHD_NO : MHD_YES;
     }
     if (request->parked) {
-      // Resumed: the deferred answer is in.
-      return Queue(connection, request->parked->Response());
+      // Resumed: the deferred answer is in (written under the parking lock).
+      HttpResponse answer;
+      {
+        std::lock_guard lock(self->parkingMutex);
+        answer = request->parked->Response();
+      }
+      return Queue(connection, answer);
     }
     auto route = self->routes.find(std::string_view(url));
     if (route == self->routes.end()) {
@@ -269,15 +274,19 @@ struct HttpServer::State {
                                                route->second.onDeadline);
     request->parked = reply;
     route->second.deferred(in, reply);
-    std::lock_guard lock(self->parkingMutex);
-    if (self->parkingClosed) {
-      reply->AnswerAtDeadlineLocked();
+    HttpResponse answeredAtOnce;
+    {
+      std::lock_guard lock(self->parkingMutex);
+      if (self->parkingClosed) {
+        reply->AnswerAtDeadlineLocked();
+      }
+      if (reply->SuspendUnlessAnsweredLocked()) {
+        self->parked.push_back(reply);
+        return MHD_YES;
+      }
+      answeredAtOnce = reply->Response();
     }
-    if (!reply->SuspendUnlessAnsweredLocked()) {
-      return Queue(connection, reply->Response());
-    }
-    self->parked.push_back(reply);
-    return MHD_YES;
+    return Queue(connection, answeredAtOnce);
   }
 
   static HttpRequest RequestOf(MHD_Connection* connection, const char* url) {
