@@ -269,11 +269,11 @@ TEST(PublicQuoteServiceTest, AnUnreachableQuoteHostStallsNoOtherAnswer) {
     clients.emplace_back([&, i] {
       httplib::Client client("127.0.0.1", h.service->Port());
       const char* codes[] = {"600002", "000001", "688004", "300005"};
-      while (asking.load()) {
+      do {  // every client waits out at least one quote
         httplib::Result answer =
             client.Get(std::string("/api/public/stock_bid_ask_em?symbol=") + codes[i % 4]);
         answers += answer && answer->body.empty() ? 1 : 0;
-      }
+      } while (asking.load());
     });
   }
   h.desktop.FetchAll();
