@@ -8,6 +8,7 @@
 
 #include "common/Gbk.h"
 #include "common/RegexMatch.h"
+#include "common/CurlTurn.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -143,19 +144,8 @@ CURLcode RunTransfer(CURL* curl, const Transfer& transfer, std::chrono::millisec
   Steady::time_point lastActivity = Steady::now();
   while (true) {
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      code = CURLE_FAILED_INIT;
-      break;
-    }
-    bool done = false;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        code = message->data.result;
-        done = true;
-      }
-    }
-    if (done) {
+    if (std::optional<CURLcode> ended = CurlTurn(multi, running)) {
+      code = *ended;
       break;
     }
     if (running == 0) {

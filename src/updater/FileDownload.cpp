@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "common/CurlTurn.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova {
@@ -32,19 +33,8 @@ CURLcode PerformUntilCancelled(CURL* curl, const FileDownload& download) {
   CURLcode code = CURLE_OK;
   while (true) {
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      code = CURLE_FAILED_INIT;
-      break;
-    }
-    bool done = false;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        code = message->data.result;
-        done = true;
-      }
-    }
-    if (done) {
+    if (std::optional<CURLcode> ended = CurlTurn(multi, running)) {
+      code = *ended;
       break;
     }
     if (download.Cancelled()) {
