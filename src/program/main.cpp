@@ -21,6 +21,7 @@
 #include "program/ui/OpenResearchWindows.h"
 #include "announce/ui/AlertSoundPlayer.h"
 #include "shell/ui/QtPlatform.h"
+#include "shell/ui/SharedGlContext.h"
 #include "shell/ui/TerminationSignal.h"
 #include "shell/ui/UiThread.h"
 #include "program/ui/EmbeddedServicePolling.h"
@@ -51,8 +52,9 @@ int main(int argc, char* argv[]) {
   }
 
   // The embedded browser of window 2 shares its GL contexts with the
-  // windows; Qt wants this said before the application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // windows; Qt wants this said before the application exists. The context
+  // itself is made only when window 2 first opens.
+  ui::ReserveSharedGlContext();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrova");
 

@@ -3,9 +3,11 @@
 
 #include <QApplication>
 
+#include "shell/ui/SharedGlContext.h"
+
 int main(int argc, char** argv) {
   // As the program does, for the embedded browser's tests.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  kestrova::ui::ReserveSharedGlContext();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

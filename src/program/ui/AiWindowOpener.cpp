@@ -12,6 +12,7 @@
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "shell/ui/FormBinder.h"
+#include "shell/ui/SharedGlContext.h"
 #include "shell/ui/TerminationSignal.h"
 #include "shell/ui/UiThread.h"
 
@@ -83,6 +84,8 @@ AiWindowModule* AiWindowOpener::Module() {
   if (module_ != nullptr) {
     return module_;
   }
+  // The browser engine looks for the shared GL context as it loads.
+  CreateSharedGlContext();
   // The loader stays loaded for the program's life (the window's code lives in it).
   auto* loader = new QPluginLoader(ModulePath(), this);
   module_ = qobject_cast<AiWindowModule*>(loader->instance());
