@@ -27,15 +27,20 @@ std::optional<UpdateOffer> ParseUpdateManifest(std::string_view text) {
   offer.forced = doc.ValueText("forced") == "true";
   offer.note = doc.ValueText("note");
   offer.sha256 = Lower(doc.ValueText("sha256"));
+  offer.packageAddress = doc.ValueText("package_url");
+  offer.packageSha256 = Lower(doc.ValueText("package_sha256"));
   if (offer.version.empty()) {
     return std::nullopt;
   }
   return offer;
 }
 
+bool IsSha256Hex(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 bool HasChecksum(const UpdateOffer& offer) {
-  return offer.sha256.size() == 64 &&
-         offer.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return IsSha256Hex(offer.sha256);
 }
 
 std::string UpdateTargetName(std::string_view version) {

@@ -22,11 +22,18 @@ struct UpdateOffer {
   bool forced = false;
   std::string note;
   std::string sha256;  // lower-case hex of the program file
+  // The package an installed program is updated with, and its checksum.
+  std::string packageAddress = {};
+  std::string packageSha256 = {};
 };
 
-// The manifest: {"version","url","forced","note","sha256"}. None when it is
-// not such an object or names no version.
+// The manifest: {"version","url","forced","note","sha256"}, and for installed
+// programs "package_url" and "package_sha256". None when it is not such an
+// object or names no version.
 std::optional<UpdateOffer> ParseUpdateManifest(std::string_view text);
+
+// 64 lower-case hex digits: the form of a SHA-256 in an offer.
+bool IsSha256Hex(std::string_view text);
 
 // The offer names the program file's SHA-256 (64 hex digits): without it a
 // downloaded program can never be checked, so it is never downloaded.

@@ -4,9 +4,28 @@
 #include "common/ServiceRequest.h"
 #include "common/WebFetch.h"
 #include "shell/Platform.h"
+#include "shell/RunDirectory.h"
 #include "shell/Shell.h"
+#include "updater/UpdatePackage.h"
 
 namespace kestrova {
+
+Updater::Updater(Services& services, std::filesystem::path programFolder)
+    : services_(services), folder_(std::move(programFolder)), installed_(IsInstalledProgram(folder_)) {}
+
+std::filesystem::path Updater::DownloadFolder() const {
+  if (!installed_) {
+    return folder_;
+  }
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(services_.runDirectory / "updates", ec);
+  return ec ? services_.runDirectory / "updates" : folder;
+}
+
+std::filesystem::path Updater::PackageFile(const UpdateOffer& offer) const {
+  std::optional<std::string> name = PackageFileName(offer.version);
+  return name ? DownloadFolder() / *name : std::filesystem::path();
+}
 
 void Updater::Quit() const {
   if (hooks_.quit) {
@@ -34,8 +53,19 @@ void Updater::StartUpdate(const UpdateOffer& offer) {
     return;
   }
   // Refused before the question: a program without a checksum could never be
-  // started, so nothing of it is downloaded.
-  if (IsProgramAddress(offer.address) && !HasChecksum(offer)) {
+  // started, so nothing of it is downloaded; nor is a package that could
+  // never be checked or named.
+  bool downloads = IsProgramAddress(offer.address);
+  if (installed_) {
+    const std::string refusal = PackageRefusal(offer);
+    downloads = refusal.empty();
+    // Without a package the offer's page still helps; its program file does
+    // not, since an installed program is never replaced by one.
+    if (!downloads && (offer.address.empty() || IsProgramAddress(offer.address))) {
+      services_.shell.AppendLog(refusal);
+      return;
+    }
+  } else if (downloads && !HasChecksum(offer)) {
     services_.shell.AppendLog("新版本的更新清单没有校验值(sha256)，不下载");
     return;
   }
@@ -45,7 +75,7 @@ void Updater::StartUpdate(const UpdateOffer& offer) {
   if (hooks_.hideMainWindow) {
     hooks_.hideMainWindow();
   }
-  if (!IsProgramAddress(offer.address)) {
+  if (!downloads) {
     services_.platform.OpenUrl(offer.address);
     Quit();
     return;
@@ -55,15 +85,16 @@ void Updater::StartUpdate(const UpdateOffer& offer) {
   }
 }
 
-Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownload& download,
-                                           const std::function<void()>& complete) {
+Updater::Outcome Updater::Download(const UpdateOffer& offer, FileDownload& download,
+                                   const std::function<void()>& complete) {
+  return installed_ ? DownloadPackage(offer, download, complete) : DownloadAndStart(offer, download, complete);
+}
+
+std::optional<Updater::Outcome> Updater::FetchChecked(const std::string& address, const std::string& sha256,
+                                                      FileDownload& download, const std::function<void()>& complete) {
   std::error_code ec;
-  if (!HasChecksum(offer)) {
-    services_.shell.AppendLog("新版本的更新清单没有校验值(sha256)，不下载");
-    return Outcome::NoChecksum;
-  }
   std::filesystem::remove(TempFile(), ec);
-  if (!download.Run(offer.address, TempFile())) {
+  if (!download.Run(address, TempFile())) {
     std::filesystem::remove(TempFile(), ec);
     return download.Cancelled() ? Outcome::Cancelled : Outcome::DownloadFailed;
   }
@@ -71,15 +102,30 @@ Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownloa
     complete();
   }
   // Closed or shut down while the last bytes came (or during the pause
-  // above): the user no longer wants the new version started.
+  // above): the user no longer wants the new version.
   if (download.Cancelled()) {
     std::filesystem::remove(TempFile(), ec);
     return Outcome::Cancelled;
   }
-  if (Sha256OfFile(TempFile()) != offer.sha256) {
+  if (Sha256OfFile(TempFile()) != sha256) {
     std::filesystem::remove(TempFile(), ec);
-    services_.shell.AppendLog("下载的新版本与发布的校验值不符，已删除，未启动");
     return Outcome::ChecksumMismatch;
+  }
+  return std::nullopt;
+}
+
+Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownload& download,
+                                           const std::function<void()>& complete) {
+  std::error_code ec;
+  if (!HasChecksum(offer)) {
+    services_.shell.AppendLog("新版本的更新清单没有校验值(sha256)，不下载");
+    return Outcome::NoChecksum;
+  }
+  if (std::optional<Outcome> failed = FetchChecked(offer.address, offer.sha256, download, complete)) {
+    if (*failed == Outcome::ChecksumMismatch) {
+      services_.shell.AppendLog("下载的新版本与发布的校验值不符，已删除，未启动");
+    }
+    return *failed;
   }
   const std::filesystem::path target = TargetFile(offer);
   // Replaces an older file of the same name in one step: the file started is
@@ -103,6 +149,34 @@ Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownloa
   }
   Quit();
   return Outcome::Started;
+}
+
+Updater::Outcome Updater::DownloadPackage(const UpdateOffer& offer, FileDownload& download,
+                                          const std::function<void()>& complete) {
+  if (const std::string refusal = PackageRefusal(offer); !refusal.empty()) {
+    services_.shell.AppendLog(refusal);
+    return Outcome::NoChecksum;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(DownloadFolder(), ec);
+  if (std::optional<Outcome> failed = FetchChecked(offer.packageAddress, offer.packageSha256, download, complete)) {
+    if (*failed == Outcome::ChecksumMismatch) {
+      services_.shell.AppendLog("下载的安装包与发布的校验值不符，已删除");
+    }
+    return *failed;
+  }
+  const std::filesystem::path package = PackageFile(offer);
+  // Replaces an older download of the same version in one step: the file the
+  // command names is always the one just checked.
+  std::filesystem::rename(TempFile(), package, ec);
+  if (ec) {
+    std::filesystem::remove(TempFile(), ec);
+    services_.shell.AppendLog("安装包无法放到 " + package.string());
+    return Outcome::NotPlaced;
+  }
+  // Said in the log too: the window may be closed before the user copies it.
+  services_.shell.AppendLog("新版本V" + offer.version + "的安装包已下载并校验，安装命令：" + InstallCommand(package));
+  return Outcome::PackageReady;
 }
 
 }  // namespace kestrova
