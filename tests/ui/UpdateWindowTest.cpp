@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "shell/ui/FormBinder.h"
+#include "common/AtomicFile.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
+#include "updater/UpdatePackage.h"
 #include "updater/ui/UpdateWindow.h"
 
 namespace kestrova {
@@ -85,6 +88,50 @@ TEST(UpdateWindowTest, ClosingByEscOrTheTitleBarCancelsTheTransfer) {
     EXPECT_TRUE(t.workers.WaitIdle(std::chrono::milliseconds(700))) << "the transfer ended with the window";
     EXPECT_FALSE(std::filesystem::exists(updater.TempFile()));
   }
+}
+
+// An installed program's window ends with the command, selected for copying;
+// it starts nothing and the program goes on until the user closes the window,
+// which then asks nothing and leaves the package in place.
+TEST(UpdateWindowTest, AnInstalledProgramShowsTheInstallCommandAndStartsNothing) {
+  test::TestServices t;
+  namespace fs = std::filesystem;
+  const fs::path bin = t.dir.Path() / "usr" / "bin";
+  fs::create_directories(bin);
+  fs::create_directories(t.dir.Path() / "usr" / "share" / "kestrova");
+  const std::string bytes = "!<arch>\nnew package\n";
+  WriteFileAtomically(t.dir.Path() / "sample", bytes);
+  test::FakeHttpServer server;
+  server.Answer("GET", "/kestrova_4.2_amd64.deb", test::Reply(200, bytes));
+  Updater updater(t.services, bin);
+  int quits = 0;
+  updater.Connect().quit = [&] { ++quits; };
+  UpdateOffer offer{.version = "4.2", .address = "", .note = "", .sha256 = "",
+                    .packageAddress = server.BaseUrl() + "/kestrova_4.2_amd64.deb",
+                    .packageSha256 = Sha256OfFile(t.dir.Path() / "sample")};
+  ui::UpdateWindow window(t.services, updater, offer);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.StartDownload();
+  auto* command = window.findChild<QLineEdit*>(ui::kUpdateCommandEdit);
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return command->isVisible(); }, 10000));
+
+  const fs::path package = t.dir.Path() / "updates" / *PackageFileName("4.2");
+  EXPECT_EQ(command->text(), ToQ("sudo apt install " + package.string()));
+  EXPECT_TRUE(command->isReadOnly());
+  EXPECT_EQ(command->selectedText(), command->text());
+  EXPECT_TRUE(window.rect().contains(command->geometry()));
+  EXPECT_EQ(ReadWholeFile(package), bytes);
+  EXPECT_TRUE(fs::is_empty(bin));
+  EXPECT_TRUE(t.platform.Started().empty());
+  EXPECT_EQ(quits, 0) << "the user reads the command first";
+
+  window.findChild<QPushButton*>(ui::kUpdateCancelButton)->click();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(t.platform.Messages().empty()) << "nothing left to cancel: no question";
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(fs::exists(package));
 }
 
 }  // namespace

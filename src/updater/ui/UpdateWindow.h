@@ -1,6 +1,7 @@
 #pragma once
 // Window 7: the download of a new version with its progress. Closing it, by
-// any way, ends the program.
+// any way, ends the program. An installed program's window ends with the
+// command that installs the downloaded package, shown for copying.
 #include <QDialog>
 #include <memory>
 
@@ -9,7 +10,10 @@
 #include "updater/Updater.h"
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 namespace kestrova::ui {
@@ -20,6 +24,7 @@ inline constexpr char kUpdateNoteEdit[] = "编辑框1";
 inline constexpr char kUpdateWebButton[] = "按钮_网页下载";
 inline constexpr char kUpdateCancelButton[] = "按钮1";
 inline constexpr char kUpdateTimer[] = "时钟1";
+inline constexpr char kUpdateCommandEdit[] = "编辑框_安装命令";
 
 class UpdateWindow final : public QDialog {
   Q_OBJECT
@@ -32,6 +37,10 @@ class UpdateWindow final : public QDialog {
   void reject() override;
 
  private:
+  // Places the optional command and note rows above the buttons and sizes
+  // the window to them.
+  void Arrange();
+  void ShowInstallCommand();
   void ShowProgress();
   void OnWebDownload();
   void OnCancel();
@@ -42,7 +51,12 @@ class UpdateWindow final : public QDialog {
   std::shared_ptr<FileDownload> download_;
   QProgressBar* progress_ = nullptr;
   QLabel* label_ = nullptr;
+  QLineEdit* command_ = nullptr;
+  QPlainTextEdit* note_ = nullptr;
+  QPushButton* web_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   QTimer* timer_ = nullptr;
+  bool packageReady_ = false;
 };
 
 }  // namespace kestrova::ui
