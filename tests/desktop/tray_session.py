@@ -203,11 +203,13 @@ def prepare_run_dir(run_dir, port):
     os.makedirs(os.path.join(run_dir, "runtime"), mode=0o700)
 
 
+LIBC = ctypes.CDLL(None)  # loaded before any thread starts: children only call into it
+
+
 def end_with_parent():
     """Runs in each child: it is killed if this script dies unasked (a
     test runner's kill), so no Xvfb or tray host outlives the check."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    LIBC.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 class Session:
