@@ -7,12 +7,10 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "program/Program.h"
 #include "shell/MainFormControls.h"
-#include "mainwindow/ui/MainWindow.h"
-#include "program/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"
 #include "support/TestServices.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
@@ -20,20 +18,12 @@ namespace {
 using namespace mainform;
 using ui::ToQ;
 
-class NoPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return -1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
-
 TEST(CourtPageTest, WatchListFollowsTheModelAndClicksFillTheAddBox) {
   test::TestServices t;
-  NoPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  test::UiHarness h(t.services, test::kNoEcho);
+  Program& program = h.program;
+  ui::MainWindow& window = h.Window();
+  ASSERT_TRUE(h.ShowWindow());
   auto* list = window.findChild<QListWidget*>(ToQ(kCourtList));
   auto* addBox = window.findChild<QLineEdit*>(ToQ(kCourtAddEdit));
   ASSERT_TRUE(list && addBox);

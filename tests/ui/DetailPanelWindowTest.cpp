@@ -10,14 +10,12 @@
 #include <QTableView>
 #include <QTest>
 
-#include "program/Program.h"
-#include "shell/MainFormControls.h"
-#include "mainwindow/ui/MainWindow.h"
-#include "program/ui/MainWindowActions.h"
 #include "research/PanelTexts.h"
+#include "shell/MainFormControls.h"
 #include "shell/ui/FormBinder.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
@@ -25,16 +23,10 @@ namespace {
 using namespace mainform;
 using ui::ToQ;
 
-class NoPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return -1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
-
 TEST(DetailPanelWindowTest, RowClickKeysAndHolderDoubleClick) {
   test::TestServices t;
-  NoPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  test::UiHarness h(t.services, test::kNoEcho);
+  Program& program = h.program;
   for (const char* code : {"600001", "600002"}) {
     StRow row;
     row.cells[kColCode] = code;
@@ -43,10 +35,8 @@ TEST(DetailPanelWindowTest, RowClickKeysAndHolderDoubleClick) {
     row.cells[kColTopHolders] = std::string("1.5%，甲") + code + "(3.2%)，乙(1%)";
     program.stList.AppendRow(row);
   }
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ui::MainWindow& window = h.Window();
+  ASSERT_TRUE(h.ShowWindow());
   QTableView* view = window.ListView();
   auto* digest = window.findChild<QLabel*>(ToQ(kDigestLabel));
   auto* holders = window.findChild<QListWidget*>(ToQ(kHoldersList));
@@ -80,15 +70,13 @@ TEST(DetailPanelWindowTest, ResultsBriefButtonFillsTheColumn) {
                       "TOTALOPERATEREVE":250000000,"KCFJCXSYJLR":-100000000,"PARENTNETPROFIT":50000000}]},
                       "success":true,"message":"ok","code":0})"));
   t.endpoints.dataCenterBase = dataCenter.BaseUrl();
-  NoPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  test::UiHarness h(t.services, test::kNoEcho);
+  Program& program = h.program;
   StRow row;
   row.cells[kColCode] = "600001";
   program.stList.AppendRow(row);
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ui::MainWindow& window = h.Window();
+  ASSERT_TRUE(h.ShowWindow());
   auto* button = window.findChild<QPushButton*>(ToQ(kLatestReportButton));
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);

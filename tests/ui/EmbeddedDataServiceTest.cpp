@@ -20,17 +20,12 @@
 #include "program/ui/EmbeddedServicePolling.h"
 #include "shell/ui/FormBinder.h"
 #include "stlist/StListHarness.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
 
 using ui::ToQ;
-
-class QuietPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
 
 // An endpoints.ini that names no server; every outside host is `eastMoney`.
 void WriteEndpoints(const std::filesystem::path& dir, const std::string& eastMoney, const std::string& server = {}) {
@@ -89,7 +84,7 @@ struct EmbeddedProgram {
   }
 
   test::TestServices t;
-  QuietPinger pinger;
+  test::FixedPinger pinger{test::kQuickEcho};
   std::unique_ptr<EmbeddedDataService> embedded;
   std::unique_ptr<Program> program;
   std::unique_ptr<ui::MainWindow> window;

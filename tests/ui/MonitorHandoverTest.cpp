@@ -13,15 +13,13 @@
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
 #include "announce/FeishuSign.h"
-#include "mainwindow/ui/MainWindow.h"
-#include "program/Program.h"
-#include "program/ui/MainWindowActions.h"
 #include "shell/ControlStates.h"
 #include "shell/MainFormControls.h"
 #include "shell/MonitorLock.h"
 #include "shell/WatchStatusFile.h"
 #include "shell/ui/FormBinder.h"
 #include "stlist/StListHarness.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
@@ -32,12 +30,6 @@ using ui::ToQ;
 
 constexpr char kHook[] = "/open-apis/bot/v2/hook/desk";
 constexpr char kCourtSearch[] = "/pcajxxw/searchKey/gjsslb";
-
-class NoPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return -1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
 
 json FeedItem(const std::string& artCode) {
   return {{"stname", "ST老一"},     {"leixing", "重大事项"}, {"title", "关于控股股东股份质押的公告"},
@@ -94,10 +86,9 @@ TEST(MonitorHandoverTest, AWatcherHoldingTheLockKeepsTheWindowsMonitorsOffUntilI
   MonitorLock watcher(t.dir.Path());
   ASSERT_TRUE(watcher.TryAcquire("kestrova-watch"));
 
-  NoPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
+  test::UiHarness h(t.services, test::kNoEcho);
+  Program& program = h.program;
+  ui::MainWindow& window = h.Window();
   ASSERT_TRUE(program.life.OnCreated());
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListView()->model()->rowCount() == 40; }, 10000));
@@ -161,10 +152,9 @@ TEST(MonitorHandoverTest, AWatcherHoldingTheLockKeepsTheWindowsMonitorsOffUntilI
 TEST(MonitorHandoverTest, TheBotSecretIsAPasswordBoxKeptInItsOwnerOnlyFile) {
   test::TestServices t;
   std::filesystem::create_directories(t.dir.Path() / "data");
-  NoPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
+  test::UiHarness h(t.services, test::kNoEcho);
+  Program& program = h.program;
+  ui::MainWindow& window = h.Window();
   ASSERT_TRUE(program.life.OnCreated());
   window.show();
   auto* box = window.findChild<QLineEdit*>(ToQ(kFeishuSecretEdit));

@@ -24,20 +24,14 @@
 #include "newswindow/ui/NewsWindowView.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/QtPlatform.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
 
 using namespace newsform;
+using test::Eventually;
 using ui::ToQ;
-
-template <typename Done>
-bool ProcessUntil(Done done) {
-  for (int i = 0; i < 400 && !done(); ++i) {
-    QTest::qWait(10);
-  }
-  return done();
-}
 
 TEST(NewsWindowViewTest, OpensFromTheButtonShowsPreviewAndMenuAndClosesIntoTheButton) {
   test::NewsWindowHarness h;
@@ -60,9 +54,9 @@ TEST(NewsWindowViewTest, OpensFromTheButtonShowsPreviewAndMenuAndClosesIntoTheBu
 
   h.program.mainForm.SetEnabled(mainform::kNewsWindowButton, true);
   auto* button = window.findChild<QPushButton*>(ToQ(mainform::kNewsWindowButton));
-  ASSERT_TRUE(ProcessUntil([&] { return button->isEnabled(); }));
+  ASSERT_TRUE(Eventually([&] { return button->isEnabled(); }));
   button->click();
-  ASSERT_TRUE(ProcessUntil([&] { return news->isVisible() && news->List()->rowCount() == 2; }));
+  ASSERT_TRUE(Eventually([&] { return news->isVisible() && news->List()->rowCount() == 2; }));
   EXPECT_FALSE(button->isEnabled());
   EXPECT_TRUE(news->findChild<QRadioButton*>(ToQ(kLatestAnnRadio))->isChecked());
   EXPECT_EQ(news->List()->item(0, 2)->text(), ToQ("关于诉讼的公告"));
@@ -71,13 +65,13 @@ TEST(NewsWindowViewTest, OpensFromTheButtonShowsPreviewAndMenuAndClosesIntoTheBu
 
   news->List()->setCurrentCell(0, 2);
   auto* preview = news->findChild<QLabel*>(ToQ(kPreviewLabel));
-  EXPECT_TRUE(ProcessUntil([&] { return preview->text() == "cached"; }));
+  EXPECT_TRUE(Eventually([&] { return preview->text() == "cached"; }));
 
   // Any key other than Up and Down shows the first row's interpretation.
   news->List()->setCurrentCell(1, 2);
-  EXPECT_TRUE(ProcessUntil([&] { return preview->text() == ToQ("关于股份质押的公告"); }));
+  EXPECT_TRUE(Eventually([&] { return preview->text() == ToQ("关于股份质押的公告"); }));
   QTest::keyClick(news->List(), Qt::Key_A);
-  EXPECT_TRUE(ProcessUntil([&] { return preview->text() == "cached"; }));
+  EXPECT_TRUE(Eventually([&] { return preview->text() == "cached"; }));
 
   QMenu* menu = news->BuildMenu(0);
   ASSERT_NE(menu, nullptr);
@@ -98,17 +92,17 @@ TEST(NewsWindowViewTest, OpensFromTheButtonShowsPreviewAndMenuAndClosesIntoTheBu
     }
     return false;
   };
-  EXPECT_TRUE(ProcessUntil([&] { return !anyRadioChecked(); }));
+  EXPECT_TRUE(Eventually([&] { return !anyRadioChecked(); }));
 
   news->close();
-  EXPECT_TRUE(ProcessUntil([&] { return !news->isVisible() && news->List()->rowCount() == 0; }));
-  EXPECT_TRUE(ProcessUntil([&] { return button->isEnabled(); }));
+  EXPECT_TRUE(Eventually([&] { return !news->isVisible() && news->List()->rowCount() == 0; }));
+  EXPECT_TRUE(Eventually([&] { return button->isEnabled(); }));
   EXPECT_FALSE(h.news().AnnouncementTimerRunning());
 
   // Reopened, it fills again from the store.
   h.Store("AN3", "关于仲裁的公告");
   button->click();
-  EXPECT_TRUE(ProcessUntil([&] { return news->isVisible() && news->List()->rowCount() == 3; }));
+  EXPECT_TRUE(Eventually([&] { return news->isVisible() && news->List()->rowCount() == 3; }));
   h.news().OnCloseRequested();
   ASSERT_TRUE(h.Settle());
 }

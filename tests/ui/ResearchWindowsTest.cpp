@@ -21,7 +21,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include "program/Program.h"
 #include "aiwindow/AiWindowControls.h"
 #include "aiwindow/BrowserSandbox.h"
 #include "aiwindow/DeepPromptCases.h"
@@ -31,29 +30,18 @@
 #include "common/TextHelpers.h"
 #include "dailychart/ui/DailyChartWindow.h"
 #include "shell/MainFormControls.h"
-#include "mainwindow/ui/MainWindow.h"
-#include "program/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/QtPlatform.h"
 #include "stlist/StListHarness.h"
 #include "stlist/ui/StListMenu.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
 
+using test::Eventually;
 using ui::ToQ;
 using namespace std::chrono_literals;
-
-class QuietPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
-
-// Waits for a condition while the event loop runs.
-bool Eventually(const std::function<bool()>& condition, int milliseconds = 10000) {
-  return QTest::qWaitFor(condition, milliseconds);
-}
 
 // The ports with the desktop's own platform, so the clipboard is Qt's.
 struct DesktopServices {
@@ -129,10 +117,9 @@ TEST(ResearchWindowsTest, RowClickShowsTheInterpretationAndTheDailyChart) {
   std::filesystem::create_directories(d.dir.Path() / "data");
   WriteFileAtomically(d.dir.Path() / "config.ini", Utf8ToGbk("[单选框]\r\n单选框_线路一=真\r\n"));
 
-  QuietPinger pinger;
-  Program program(d.services, pinger, d.dir.Path() / "kestrova");
-  ui::MainWindow window(d.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
+  test::UiHarness h(d.services, test::kQuickEcho);
+  Program& program = h.program;
+  ui::MainWindow& window = h.Window();
   ASSERT_TRUE(program.life.OnCreated());
   window.show();
   QTableView* view = window.ListView();
@@ -243,10 +230,9 @@ TEST(ResearchWindowsTest, AsRootWithTheSandboxOnTheWindowStaysClosedWithAMessage
     GTEST_SKIP() << "only root meets the sandbox's refusal";
   }
   DesktopServices d;
-  QuietPinger pinger;
-  Program program(d.services, pinger, d.dir.Path() / "kestrova");
-  ui::MainWindow window(d.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
+  test::UiHarness h(d.services, test::kQuickEcho);
+  Program& program = h.program;
+  ui::MainWindow& window = h.Window();
   window.show();
   auto* aiBox = window.findChild<QCheckBox*>(ToQ(mainform::kOpenAiCheck));
   auto* opener = window.findChild<ui::AiWindowOpener*>();

@@ -20,25 +20,17 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "program/Program.h"
-#include "shell/MainFormControls.h"
-#include "mainwindow/ui/MainWindow.h"
-#include "program/ui/MainWindowActions.h"
 #include "riskboard/RiskBoardControls.h"
 #include "riskboard/RiskBoardHarness.h"
 #include "riskboard/ui/RiskBoardWindow.h"
+#include "shell/MainFormControls.h"
 #include "shell/ui/FormBinder.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
 
 using ui::ToQ;
-
-class QuietPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
 
 TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
   test::TestServices t;
@@ -56,8 +48,8 @@ TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
     second["SECURITY_CODE"] = "000002";
     return test::Reply(200, test::DataCenterAnswer(nlohmann::json::array({test::RecordedRiskRow(), second})));
   });
-  QuietPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  test::UiHarness h(t.services, test::kQuickEcho);
+  Program& program = h.program;
   for (const char* code : {"000002", "600289"}) {
     StRow row;
     row.cells[kColSequence] = "1";
@@ -65,10 +57,8 @@ TEST(RiskBoardWindowTest, OpensFromTheBoxFillsLocatesAndClosesIntoTheBox) {
     row.cells[kColName] = code == std::string("600289") ? "*ST信通" : "*ST乙";
     program.stList.AppendRow(row);
   }
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ui::MainWindow& window = h.Window();
+  ASSERT_TRUE(h.ShowWindow());
 
   auto* box = window.findChild<QCheckBox*>(ToQ(mainform::kRiskBoardCheck));
   ASSERT_NE(box, nullptr);
@@ -160,12 +150,10 @@ TEST(RiskBoardWindowTest, TheBoxOpensAndClosesTheBoardHoweverItIsToggled) {
   t.endpoints.dataCenterBase = server.BaseUrl();
   server.Answer("GET", "/securities/api/data/v1/get",
                 test::Reply(200, test::DataCenterAnswer(nlohmann::json::array({test::RecordedRiskRow()}))));
-  QuietPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  test::UiHarness h(t.services, test::kQuickEcho);
+  Program& program = h.program;
+  ui::MainWindow& window = h.Window();
+  ASSERT_TRUE(h.ShowWindow());
   auto* box = window.findChild<QCheckBox*>(ToQ(mainform::kRiskBoardCheck));
   ASSERT_NE(box, nullptr);
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);

@@ -10,13 +10,11 @@
 
 #include <mutex>
 
-#include "program/Program.h"
 #include "shell/MainFormControls.h"
-#include "mainwindow/ui/MainWindow.h"
-#include "program/ui/MainWindowActions.h"
 #include "shell/ui/FormBinder.h"
 #include "support/FakeAnnouncementHost.h"
 #include "support/TestServices.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
@@ -24,19 +22,13 @@ namespace {
 using namespace mainform;
 using ui::ToQ;
 
-class NoPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return -1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
-
 TEST(ScanControlsTest, ScanButtonAndFunctionKeysActOnTheList) {
   test::TestServices t;
   test::FakeAnnouncementHost host;
   t.endpoints.announcementListBase = host.server.BaseUrl();
   host.SetPage("600001", 1, {test::AnnItem("AN1", "关于股票被实施退市风险警示的公告", "2025-05-06 18:00:00:000")});
-  NoPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  test::UiHarness h(t.services, test::kNoEcho);
+  Program& program = h.program;
   StRow row;
   row.cells[kColSequence] = "1";
   row.cells[kColCode] = "600001";
@@ -50,10 +42,8 @@ TEST(ScanControlsTest, ScanButtonAndFunctionKeysActOnTheList) {
     asked.push_back(request);
   };
 
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ui::MainWindow& window = h.Window();
+  ASSERT_TRUE(h.ShowWindow());
 
   auto* scan = window.findChild<QPushButton*>(ToQ(kScanProgressButton));
   ASSERT_NE(scan, nullptr);

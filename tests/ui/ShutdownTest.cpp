@@ -9,21 +9,13 @@
 #include <QTest>
 #include <atomic>
 
-#include "program/Program.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
-#include "mainwindow/ui/MainWindow.h"
-#include "program/ui/MainWindowActions.h"
 #include "stlist/StListHarness.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
-
-class QuietPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
 
 TEST(ShutdownTest, ClosingDuringAFetchAndARefreshEndsWithinASecond) {
   test::TestServices t;  // Monday 10:00: the refresh is a price refresh
@@ -43,10 +35,9 @@ TEST(ShutdownTest, ClosingDuringAFetchAndARefreshEndsWithinASecond) {
   std::filesystem::create_directories(t.dir.Path() / "data");
   WriteFileAtomically(t.dir.Path() / "config.ini", Utf8ToGbk("[单选框]\r\n单选框_线路一=真\r\n"));
 
-  QuietPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
-  ui::MainWindow window(t.services, program.mainForm, program.stList, program.life);
-  ui::ConnectMainWindow(window, program);
+  test::UiHarness h(t.services, test::kQuickEcho);
+  Program& program = h.program;
+  ui::MainWindow& window = h.Window();
   ASSERT_TRUE(program.life.OnCreated());
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListView()->model()->rowCount() == 40; }, 10000));

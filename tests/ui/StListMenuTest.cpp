@@ -6,22 +6,16 @@
 #include <QMenu>
 #include <QTest>
 
-#include "program/Program.h"
 #include "shell/MainFormControls.h"
-#include "stlist/ui/StListMenu.h"
 #include "shell/ui/FormBinder.h"
+#include "stlist/ui/StListMenu.h"
 #include "support/TestServices.h"
+#include "support/UiHarness.h"
 
 namespace kestrova {
 namespace {
 
 using ui::ToQ;
-
-class QuietPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
 
 // The menu as text: items by their text, "-" for a separator, a submenu as
 // "text>" followed by its items and "<".
@@ -57,8 +51,8 @@ QAction* Find(const QMenu* menu, const QString& text) {
 
 TEST(StListMenuTest, ItemsInOrderActOnTheStockTheyWereBuiltFor) {
   test::TestServices t;
-  QuietPinger pinger;
-  Program program(t.services, pinger, t.dir.Path() / "kestrova");
+  test::UiHarness h(t.services, test::kQuickEcho);
+  Program& program = h.program;
   for (std::string code : {"600001", "920001"}) {
     StRow row;
     row.cells[kColSequence] = std::to_string(program.stList.RowCount() + 1);
