@@ -12,16 +12,11 @@
 #include "aiwindow/AiWindowControls.h"
 #include "aiwindow/DeepPromptCases.h"
 #include "shell/MainFormControls.h"
+#include "support/FixedPinger.h"
 #include "support/TestServices.h"
 
 namespace kestrova {
 namespace {
-
-class QuietPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
 
 StRow FullRow() {
   StRow row;
@@ -68,7 +63,7 @@ struct AiFixture {
   Form& aiForm() { return program.ai.WindowForm(); }
 
   test::TestServices t;
-  QuietPinger pinger;
+  test::FixedPinger pinger{test::kQuickEcho};
   Program program{t.services, pinger, t.dir.Path() / "kestrova"};
   std::vector<std::string> pages;
 };
@@ -245,7 +240,7 @@ TEST(AiInterpretationTest, WelcomePageFromTheRunDirectoryElseBesideTheProgram) {
   EXPECT_EQ(f.program.ai.WelcomePage(), f.t.dir.Path() / "welcome.html");  // the program's folder here too
   test::TempDir other;
   test::TestServices elsewhere;
-  QuietPinger pinger;
+  test::FixedPinger pinger{test::kQuickEcho};
   Program program(elsewhere.services, pinger, other.Path() / "kestrova");
   EXPECT_EQ(program.ai.WelcomePage(), other.Path() / "welcome.html");
   std::ofstream(elsewhere.dir.Path() / "welcome.html") << "<html></html>";

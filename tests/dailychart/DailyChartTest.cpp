@@ -11,6 +11,7 @@
 #include "dailychart/DailyChart.h"
 #include "shell/MainFormControls.h"
 #include "support/FakeHttpServer.h"
+#include "support/FixedPinger.h"
 #include "support/TestServices.h"
 #include "watchlist/WatchFormControls.h"
 
@@ -133,18 +134,12 @@ TEST(DailyChartTest, TheBoxShowsAndTheCloseButtonHidesAndUnchecks) {
   EXPECT_EQ(visible.size(), 3u);
 }
 
-class QuietPinger final : public Pinger {
- public:
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return 1; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-};
-
 TEST(DailyChartTest, AWatchlistRowClickShowsItsStocksChart) {
   test::TestServices t;
   test::FakeHttpServer server;
   server.Answer("GET", "/GetPic.aspx", test::Reply(200, "PNG"));
   t.endpoints.klinePictureBase = server.BaseUrl();
-  QuietPinger pinger;
+  test::FixedPinger pinger{test::kQuickEcho};
   Program program(t.services, pinger, t.dir.Path() / "kestrova");
   program.watchlist.form.SetText(watchform::kCodeEdit, "920009");
   program.watchlist.records.AddOrModifyWatch();

@@ -5,29 +5,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
 
-#include "common/Ping.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "program/Program.h"
+#include "support/FixedPinger.h"
 
 namespace kestrova::test {
-
-// Answers every ping at once with the same echo time, so the line speed test
-// neither waits nor reaches out.
-class FixedPinger final : public Pinger {
- public:
-  explicit FixedPinger(int echoMilliseconds) : echo_(echoMilliseconds) {}
-  int EchoMilliseconds(const std::string&, int, std::chrono::milliseconds) override { return echo_; }
-  PingMethod LastMethod() const override { return PingMethod::TcpConnect; }
-
- private:
-  int echo_;
-};
-
-// Echo times for FixedPinger: no line answers, or every line answers at once.
-inline constexpr int kNoEcho = -1;
-inline constexpr int kQuickEcho = 1;
 
 // Processes Qt's events until `condition` holds or `within` has passed;
 // whether it holds.
