@@ -18,11 +18,6 @@
 
 namespace kestrova::ui {
 
-namespace {
-constexpr char kModuleMissingTitle[] = "提示";
-constexpr char kModuleMissingText[] = "AI解读窗口的模块无法载入，窗口2打不开。请重新安装本程序。\n模块：";
-}  // namespace
-
 AiWindowOpener::AiWindowOpener(MainWindow& mainWindow, Program& program)
     : QObject(&mainWindow), program_(program) {
   AiInterpretation::Hooks& hooks = program.ai.Connect();
@@ -87,11 +82,11 @@ AiWindowModule* AiWindowOpener::Module() {
   // The browser engine looks for the shared GL context as it loads.
   CreateSharedGlContext();
   // The loader stays loaded for the program's life (the window's code lives in it).
-  auto* loader = new QPluginLoader(ModulePath(), this);
+  auto* loader = new QPluginLoader(modulePath_, this);
   module_ = qobject_cast<AiWindowModule*>(loader->instance());
   if (module_ == nullptr) {
     program_.services.platform.ShowMessage(
-        kModuleMissingTitle, std::string(kModuleMissingText) + ModulePath().toStdString() + "\n" +
+        kModuleMissingTitle, std::string(kModuleMissingText) + modulePath_.toStdString() + "\n" +
                                  loader->errorString().toStdString());
   }
   return module_;

@@ -16,6 +16,10 @@ namespace kestrova::ui {
 
 class MainWindow;
 
+// Said when the module cannot be loaded, followed by its path and the loader's reason.
+inline constexpr const char* kModuleMissingTitle = "提示";
+inline constexpr const char* kModuleMissingText = "AI解读窗口的模块无法载入，窗口2打不开。请重新安装本程序。\n模块：";
+
 class AiWindowOpener final : public QObject {
   Q_OBJECT
  public:
@@ -26,6 +30,9 @@ class AiWindowOpener final : public QObject {
 
   // The module's file, in the lib folder beside the program's.
   static QString ModulePath();
+  // Where the module is looked for from now on, in place of ModulePath()
+  // (a test's missing or elsewhere-built module).
+  void UseModuleFile(const QString& path) { modulePath_ = path; }
 
  private:
   void Open();
@@ -34,6 +41,7 @@ class AiWindowOpener final : public QObject {
   AiWindowModule* Module();
 
   Program& program_;
+  QString modulePath_ = ModulePath();
   AiWindowModule* module_ = nullptr;
   QPointer<QWidget> window_;
 };
