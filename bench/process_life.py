@@ -7,6 +7,7 @@ peer that accepts and never answers. Medians of N runs, under Xvfb.
 usage: bench/process_life.py [BINARY] [--runs N]
 """
 import os
+import select
 import shutil
 import signal
 import socket
@@ -53,6 +54,39 @@ def window_shown(display):
     return "KestrovaV4.1" in out
 
 
+def root_events(display):
+    """xev on the root window: a line for every top-level window that maps.
+    Returns once xev listens."""
+    events = subprocess.Popen(["xev", "-root", "-event", "substructure"],
+                              env={**os.environ, "DISPLAY": display},
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    # xev prints nothing until an event comes; a window of our own proves it listens.
+    probe = subprocess.Popen(["xmessage", "-name", "listening", "x"], env={**os.environ, "DISPLAY": display},
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seen = b""
+    deadline = time.monotonic() + 10
+    while b"MapNotify" not in seen and time.monotonic() < deadline:
+        if select.select([events.stdout], [], [], 0.05)[0]:
+            seen += os.read(events.stdout.fileno(), 65536)
+    probe.kill()
+    probe.wait()
+    return events
+
+
+def wait_until_shown(display, proc, events, started):
+    """The tree is read when a window maps (and every 50 ms in case an event
+    is missed), not by starting a process every few milliseconds: on this
+    two-core machine such polling took a core from the program being timed."""
+    while True:
+        readable = select.select([events.stdout], [], [], 0.05)[0]
+        if readable:
+            os.read(events.stdout.fileno(), 65536)
+        if window_shown(display):
+            return time.monotonic() - started
+        if proc.poll() is not None or time.monotonic() - started > 30:
+            raise RuntimeError("the window did not show")
+
+
 def prepare_run_dir(port):
     run_dir = tempfile.mkdtemp(prefix="kestrova-bench-")
     os.makedirs(os.path.join(run_dir, "data"))
@@ -75,14 +109,15 @@ def resident_of(pid):
 def one_run(binary, display, run_dir):
     env = {**os.environ, "DISPLAY": display, "HOME": run_dir}
     env.pop("QT_QPA_PLATFORM", None)
+    events = root_events(display)
     started = time.monotonic()
     proc = subprocess.Popen([binary, "--run-dir", run_dir], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not window_shown(display):
-        if proc.poll() is not None or time.monotonic() - started > 30:
-            raise RuntimeError("the window did not show")
-        time.sleep(0.002)
-    shown = time.monotonic() - started
+    try:
+        shown = wait_until_shown(display, proc, events, started)
+    finally:
+        events.kill()
+        events.wait()
     time.sleep(1.5)  # the first fetch is under way (or stalled) now
     resident_mb = resident_of(proc.pid)
     closing = time.monotonic()
