@@ -4,7 +4,7 @@
 // answers are the recorded East Money answers (tests/fixtures/eastmoney)
 // with their rows replaced, and they page, filter and cut the way the live
 // hosts do, so a bench cannot come out better than the live hosts would let
-// it. Needs KESTROVA_FIXTURES, the fixtures folder.
+// it. Needs support/Fixtures.cpp, generated from tests/support/Fixtures.cpp.in.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Fixtures.h"
 #include "common/Endpoints.h"
 #include "common/TextHelpers.h"
 #include "support/FakeHttpServer.h"
@@ -43,7 +44,7 @@ inline constexpr char kAnnPath[] = "/api/security/ann";
 inline constexpr char kToday[] = "2026-12-14";
 
 inline json FixtureJson(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/eastmoney/" + name, std::ios::binary);
+  std::ifstream in(::kestrova::test::FixturesFolder() + "/eastmoney/" + name, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return json::parse(content.str());

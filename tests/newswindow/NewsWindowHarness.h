@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Fixtures.h"
 #include "program/Program.h"
 #include "shell/MainFormControls.h"
 #include "newswindow/NewsFormControls.h"
@@ -20,7 +21,7 @@
 namespace kestrova::test {
 
 inline nlohmann::json EastMoneySample(const std::string& file) {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/eastmoney/" + file, std::ios::binary);
+  std::ifstream in(::kestrova::test::FixturesFolder() + "/eastmoney/" + file, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return nlohmann::json::parse(content.str());

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Fixtures.h"
 #include "common/HostPacer.h"
 #include "research/DataCenterFills.h"
 #include "research/DetailPanel.h"
@@ -24,7 +25,7 @@ inline constexpr char kCompanyInfoPath[] = "/api/data/companyinfo";
 
 // A company-info answer in the recorded shape with this rank title.
 inline std::string PopularityAnswer(const std::string& title) {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/eastmoney/companyinfo_qgqm.json", std::ios::binary);
+  std::ifstream in(::kestrova::test::FixturesFolder() + "/eastmoney/companyinfo_qgqm.json", std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   nlohmann::json shape = nlohmann::json::parse(content.str())["reconstructed_shape_NOT_verbatim"];

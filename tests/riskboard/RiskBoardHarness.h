@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Fixtures.h"
 #include "common/HostPacer.h"
 #include "riskboard/RiskBoard.h"
 #include "support/FakeHttpServer.h"
@@ -14,7 +15,7 @@
 namespace kestrova::test {
 
 inline nlohmann::json DataCenterSamples() {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/eastmoney/datacenter.json", std::ios::binary);
+  std::ifstream in(::kestrova::test::FixturesFolder() + "/eastmoney/datacenter.json", std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return nlohmann::json::parse(content.str());

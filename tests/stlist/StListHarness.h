@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Fixtures.h"
 #include "shell/MainFormControls.h"
 #include "lines/ServerLines.h"
 #include "shell/Shell.h"
@@ -20,7 +21,7 @@
 namespace kestrova::test {
 
 inline std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/" + name, std::ios::binary);
+  std::ifstream in(::kestrova::test::FixturesFolder() + "/" + name, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();

@@ -19,12 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/Fixtures.h"
 #include "support/FakeHttpServer.h"
 
 namespace kestrova::test {
 
 inline nlohmann::json AnnouncementSamples() {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/eastmoney/ann.json", std::ios::binary);
+  std::ifstream in(::kestrova::test::FixturesFolder() + "/eastmoney/ann.json", std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return nlohmann::json::parse(content.str());

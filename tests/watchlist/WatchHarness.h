@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Fixtures.h"
 #include "program/Program.h"
 #include "common/Clock.h"
 #include "common/Endpoints.h"
@@ -20,7 +21,7 @@
 namespace kestrova::test {
 
 inline nlohmann::json EastMoneySample(const std::string& file, const std::string& sample) {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/eastmoney/" + file);
+  std::ifstream in(::kestrova::test::FixturesFolder() + "/eastmoney/" + file);
   std::stringstream text;
   text << in.rdbuf();
   return nlohmann::json::parse(text.str()).at(sample);
