@@ -1,8 +1,11 @@
 // "导出CSV…" on the ST list: after a fetch with the blacklist filter on and
 // a sort by a header, with a column moved on screen, the exported file reads
-// back (strict RFC 4180) to exactly the rows and columns the view shows, in
-// its order, names with a comma, a quote or a leading "=" intact.
+// back (strict RFC 4180, and through Python's csv module) to exactly the rows
+// and columns the view shows, in its order, names with a comma, a quote or a
+// leading "=" intact.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <QHeaderView>
 #include <QMenu>
@@ -22,6 +25,30 @@ namespace kestrova {
 namespace {
 
 using namespace mainform;
+
+// The records of a CSV file as Python's csv module reads them (strict, the
+// BOM taken off as a spreadsheet does); empty when Python refused it.
+std::vector<std::vector<std::string>> ReadWithPythonCsv(const std::filesystem::path& file) {
+  const std::string command =
+      "python3 -c 'import csv, json, sys; "
+      "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding=\"utf-8-sig\", newline=\"\"), strict=True))))' '" +
+      file.string() + "'";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+      out.append(buffer, n);
+    }
+    if (::pclose(pipe) != 0) {
+      return {};
+    }
+  }
+  nlohmann::json read = nlohmann::json::parse(out, nullptr, false);
+  if (read.is_discarded()) {
+    return {};
+  }
+  return read.get<std::vector<std::vector<std::string>>>();
+}
 
 struct ChooserReset {
   ~ChooserReset() { ui::SetExportPathChooser(nullptr); }
@@ -70,6 +97,8 @@ TEST(TableExportTest, FilteredSortedStListReadsBackAsShown) {
   ASSERT_TRUE(bytes && bytes->starts_with("\xEF\xBB\xBF"));
   auto records = test::ReadRfc4180(std::string_view(*bytes).substr(3));
   ASSERT_TRUE(records);
+  // A spreadsheet's side: Python's csv module, strict, reads the same records.
+  EXPECT_EQ(ReadWithPythonCsv(file), *records);
 
   // The view's columns: the shown ones, name first, then in their order.
   std::vector<int> columns = {kColName};
