@@ -45,7 +45,12 @@ std::filesystem::path ChooseRunDirectory(const std::filesystem::path& executable
 bool PrepareRunDirectory(const std::filesystem::path& runDirectory) {
   std::error_code ec;
   bool isNew = !std::filesystem::exists(runDirectory, ec);
-  if (!isNew && !(std::filesystem::is_directory(runDirectory, ec) && std::filesystem::is_empty(runDirectory, ec))) {
+  // The per-user data folder is the program's own: a user may well have put
+  // an endpoints.ini there before the first start, and that is no broken
+  // installation.
+  const bool ownFolder = runDirectory == UserDataFolder();
+  if (!isNew && !ownFolder &&
+      !(std::filesystem::is_directory(runDirectory, ec) && std::filesystem::is_empty(runDirectory, ec))) {
     return std::filesystem::is_directory(runDirectory, ec);
   }
   std::filesystem::create_directories(runDirectory / "data", ec);

@@ -13,7 +13,8 @@ std::filesystem::path ChooseRunDirectory(const std::filesystem::path& executable
 // A first start: a run directory that does not exist yet, or exists and is
 // empty, is made with its "data" folder, so the announcement database can be
 // written there. A folder that already holds other files is left as it is: a
-// missing "data" there is a broken installation, which start-up reports.
+// missing "data" there is a broken installation, which start-up reports;
+// only the per-user data folder, the program's own, always gets its "data".
 // False when the folder could not be made.
 bool PrepareRunDirectory(const std::filesystem::path& runDirectory);
 

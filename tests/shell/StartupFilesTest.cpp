@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "common/AtomicFile.h"
 #include "shell/RunDirectory.h"
 #include "support/TempDir.h"
@@ -62,6 +64,27 @@ TEST(RunDirectoryTest, InstalledProgramKeepsItsFilesInTheUserFolder) {
   EXPECT_EQ(ChooseRunDirectory(installedBin, std::nullopt), UserDataFolder());
   EXPECT_EQ(ShippedFilesFolder(installedBin), dir.Path() / "usr" / "share" / "kestrova");
   EXPECT_EQ(ChooseRunDirectory(installedBin, dir.Path() / "mine"), dir.Path() / "mine") << "--run-dir still wins";
+}
+
+// An installed program's folder in the user's data, where the user put an
+// endpoints.ini before the first start, still gets its data folder.
+TEST(RunDirectoryTest, TheUserDataFolderGetsItsDataFolderWhateverItHolds) {
+  test::TempDir dir;
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+  const fs::path own = UserDataFolder();
+  ASSERT_EQ(own, dir.Path() / "kestrova");
+  fs::create_directories(own);
+  WriteFileAtomically(own / "endpoints.ini", "[endpoints]\r\nserver_address=192.168.1.20\r\n");
+  EXPECT_TRUE(PrepareRunDirectory(own));
+  EXPECT_TRUE(fs::is_directory(own / "data"));
+  EXPECT_TRUE(fs::exists(own / "endpoints.ini"));
+  if (before != nullptr) {
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
 }
 
 TEST(StartupFilesTest, MissingFilesMessageNamesTheRealRepair) {
