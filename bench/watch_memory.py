@@ -9,31 +9,16 @@ usage: bench/watch_memory.py [MINUTES] [path/to/kestrova-watch]
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
+from process_life import free_port, resident_of
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 minutes = int(sys.argv[1]) if len(sys.argv) > 1 else 60
 binary = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build/release/src/kestrova-watch")
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def resident_mb(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024.0
-    return float("nan")
 
 
 port = free_port()
@@ -52,7 +37,7 @@ try:
     for minute in range(minutes + 1):
         if watcher.poll() is not None:
             raise SystemExit("the watcher ended early with %s" % watcher.returncode)
-        samples.append(resident_mb(watcher.pid))
+        samples.append(resident_of(watcher.pid))
         print("minute %3d: %.1f MB" % (minute, samples[-1]), flush=True)
         if minute < minutes:
             time.sleep(60)

@@ -1,6 +1,7 @@
 #include "program/Program.h"
 
 #include "announce/FeishuSign.h"
+#include "program/FollowedCodes.h"
 #include "shell/MainFormControls.h"
 #include "shell/StartupFiles.h"
 #include "shell/Platform.h"
@@ -215,13 +216,7 @@ void Program::ConnectDelistCountdowns() {
   // The watchlist's rows are in its file while its window is closed, and
   // may be newer in the window while it is open.
   delistSchedule.Connect().followedCodes = [this] {
-    std::set<std::string> codes;
-    for (const StRow& row : stList.Snapshot()) {
-      codes.insert(row.Code());
-    }
-    for (std::string& code : watchlist.list.Codes()) {
-      codes.insert(std::move(code));
-    }
+    std::set<std::string> codes = FollowedCodes(stList, watchlist.list);
     for (const WatchRow& row : watchlist.file.LoadWatchFile()) {
       codes.insert(row.Code());
     }

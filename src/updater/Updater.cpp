@@ -114,6 +114,19 @@ std::optional<Updater::Outcome> Updater::FetchChecked(const std::string& address
   return std::nullopt;
 }
 
+bool Updater::MoveDownloadTo(const std::filesystem::path& target) const {
+  // Replaces an older file of that name in one step: the file started, or
+  // named in the install command, is always the one just checked.
+  std::error_code ec;
+  std::filesystem::rename(TempFile(), target, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(TempFile(), ignored);
+    return false;
+  }
+  return true;
+}
+
 Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownload& download,
                                            const std::function<void()>& complete) {
   std::error_code ec;
@@ -128,11 +141,7 @@ Updater::Outcome Updater::DownloadAndStart(const UpdateOffer& offer, FileDownloa
     return *failed;
   }
   const std::filesystem::path target = TargetFile(offer);
-  // Replaces an older file of the same name in one step: the file started is
-  // always the one just checked.
-  std::filesystem::rename(TempFile(), target, ec);
-  if (ec) {
-    std::filesystem::remove(TempFile(), ec);
+  if (!MoveDownloadTo(target)) {
     services_.shell.AppendLog("新版本无法放到 " + target.string());
     return Outcome::NotStarted;
   }
@@ -166,11 +175,7 @@ Updater::Outcome Updater::DownloadPackage(const UpdateOffer& offer, FileDownload
     return *failed;
   }
   const std::filesystem::path package = PackageFile(offer);
-  // Replaces an older download of the same version in one step: the file the
-  // command names is always the one just checked.
-  std::filesystem::rename(TempFile(), package, ec);
-  if (ec) {
-    std::filesystem::remove(TempFile(), ec);
+  if (!MoveDownloadTo(package)) {
     services_.shell.AppendLog("安装包无法放到 " + package.string());
     return Outcome::NotPlaced;
   }

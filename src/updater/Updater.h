@@ -81,6 +81,9 @@ class Updater {
   // there is the one published; else what became of it (deleted).
   std::optional<Outcome> FetchChecked(const std::string& address, const std::string& sha256, FileDownload& download,
                                       const std::function<void()>& complete);
+  // The checked download renamed to `target`; false (the download deleted)
+  // when it cannot be.
+  bool MoveDownloadTo(const std::filesystem::path& target) const;
 
   Services& services_;
   std::filesystem::path folder_;

@@ -5,6 +5,7 @@
 #include "common/ServiceRequest.h"
 #include "common/TextHelpers.h"
 #include "lines/ProgramApiRequests.h"
+#include "program/FollowedCodes.h"
 #include "shell/ControlStates.h"
 #include "shell/MainFormControls.h"
 #include "shell/Platform.h"
@@ -73,16 +74,7 @@ Watcher::Watcher(Services& s)
   delistSchedule_.Connect().read = [this] {
     return SuccessBody(Send(services_.web, DelistCountdownRequest(lines_)));
   };
-  delistSchedule_.Connect().followedCodes = [this] {
-    std::set<std::string> codes;
-    for (const StRow& row : stList_.Snapshot()) {
-      codes.insert(row.Code());
-    }
-    for (std::string& code : watchlist_.list.Codes()) {
-      codes.insert(std::move(code));
-    }
-    return codes;
-  };
+  delistSchedule_.Connect().followedCodes = [this] { return FollowedCodes(stList_, watchlist_.list); };
   webhooks_.SetSecretSource([dir = s.runDirectory] { return ReadFeishuSecret(FeishuSecretPath(dir)); });
   for (Monitor m : {Monitor::Announcements, Monitor::Watchlist, Monitor::Court}) {
     status_[m] = {MonitorName(m), "", "", ""};
