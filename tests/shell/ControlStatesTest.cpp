@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "shell/MainFormControls.h"
 #include "common/AtomicFile.h"
@@ -129,6 +130,24 @@ TEST_F(ControlStatesTest, RoundTripKeepsOtherWindowsKeysAndRestoresEditedState) 
   EXPECT_NE(text.find("; kept comment\r\n"), std::string::npos);
   EXPECT_EQ(text.find("编辑框_日志"), std::string::npos);
   EXPECT_EQ(text.find("编辑框_定位名称"), std::string::npos);
+}
+
+// The first start saves its chosen line on a worker while the window may be
+// saving everything as it closes: neither save may drop the other's keys.
+TEST_F(ControlStatesTest, TwoSavesAtOnceKeepBothWindowsKeys) {
+  for (int round = 0; round < 50; ++round) {
+    std::filesystem::remove(File());
+    Form lines;
+    lines.Add(Make(ControlKind::Radio, std::string(mainform::kLineTwoRadio), {}, true));
+    Form window;
+    window.Add(Make(ControlKind::Edit, std::string(mainform::kWebhookEdit), "https://hook.example/x"));
+    std::thread worker([&] { SaveControlStates(lines, File(), ""); });
+    SaveControlStates(window, File(), "");
+    worker.join();
+    const std::string text = GbkToUtf8(ReadWholeFile(File()).value_or(""));
+    ASSERT_NE(text.find(std::string(mainform::kLineTwoRadio)), std::string::npos) << "round " << round;
+    ASSERT_NE(text.find(std::string(mainform::kWebhookEdit)), std::string::npos) << "round " << round;
+  }
 }
 
 TEST_F(ControlStatesTest, EmptyComboRestoresWithNoItemsAndItsEditText) {
