@@ -19,8 +19,9 @@ endif()
 install(TARGETS kestrova_aiwindow LIBRARY DESTINATION lib/kestrova/modules)
 install(FILES ${PROJECT_SOURCE_DIR}/src/aiwindow/welcome.html DESTINATION share/kestrova)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/kestrova)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/endpoints.ini.example ${PROJECT_SOURCE_DIR}/docs/kestrova-watch.service
-        DESTINATION share/doc/kestrova/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/endpoints.ini.example DESTINATION share/doc/kestrova/examples)
+# A user unit: `systemctl --user enable --now kestrova-watch` needs no copy.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/kestrova-watch.service DESTINATION lib/systemd/user)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kestrova.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/kestrova.svg DESTINATION share/icons/hicolor/scalable/apps)
 

@@ -149,6 +149,32 @@ std::optional<std::vector<std::pair<std::string, long long>>> AnnouncementDb::Qu
   return rows;
 }
 
+bool AnnouncementDb::ExecuteTogether(const std::vector<Step>& steps) {
+  std::lock_guard lock(mutex_);
+  if (db_ == nullptr || sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  for (const auto& [sql, parameters] : steps) {
+    std::string error;
+    sqlite3_stmt* statement = BoundStatement(sql, parameters, error);
+    int rc = SQLITE_ERROR;
+    if (statement != nullptr) {
+      while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      }
+      Rewind(statement);
+    }
+    if (rc != SQLITE_DONE) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
 bool AnnouncementDb::IsConnected() const {
   std::lock_guard lock(mutex_);
   return db_ != nullptr;

@@ -60,6 +60,11 @@ class AnnouncementDb {
   std::optional<std::vector<std::pair<std::string, long long>>> QueryCodesAndNumbers(
       std::string_view sql, const std::vector<SqlValue>& parameters = {});
 
+  // Runs the statements as one transaction, holding the connection for all
+  // of them: either every one took effect or none did.
+  using Step = std::pair<std::string, std::vector<SqlValue>>;
+  bool ExecuteTogether(const std::vector<Step>& steps);
+
  private:
   std::string Run(std::string_view sql, QueryMode mode, const std::vector<SqlValue>& parameters);
   // The kept statement for `sql`, bound to `parameters`; nullptr with `error`

@@ -13,6 +13,9 @@ namespace {
 constexpr char kCreateSettled[] =
     "CREATE TABLE IF NOT EXISTS settled (ann_code TEXT PRIMARY KEY, day TEXT NOT NULL, send_flag INTEGER NOT NULL)";
 
+constexpr char kCreateOutbox[] =
+    "CREATE TABLE IF NOT EXISTS feishu_outbox (ann_code TEXT PRIMARY KEY, day TEXT NOT NULL, post TEXT NOT NULL)";
+
 }  // namespace
 
 bool AnnouncementStore::Connect(const std::filesystem::path& path) {
@@ -24,6 +27,7 @@ bool AnnouncementStore::Connect(const std::filesystem::path& path) {
     return false;
   }
   Execute(Prepare(kCreateSettled));
+  Execute(Prepare(kCreateOutbox));
   // Entries of earlier days are of no more use.
   Execute(Prepare("DELETE FROM settled WHERE day <> ?", {Today()}));
   return true;
@@ -109,6 +113,40 @@ bool AnnouncementStore::MarkAnnouncementAlerted(const std::string& artCode) {
     Settle(artCode, SendFlag::Alerted);
   }
   return ok;
+}
+
+bool AnnouncementStore::QueueAlertPost(const Announcement& a, const std::string& post) {
+  const long long pending = static_cast<long long>(SendFlag::PostPending);
+  return db_.ExecuteTogether({
+      {"INSERT INTO stann (stname, leixing, title, data_time, ann_code, sid, send_flag) "
+       "SELECT ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM stann WHERE ann_code=?)",
+       {a.stname, a.leixing, a.title, a.dataTime, a.artCode, a.sid, pending, a.artCode}},
+      {"UPDATE stann SET send_flag = ? WHERE ann_code=?", {pending, a.artCode}},
+      {"INSERT OR REPLACE INTO settled (ann_code, day, send_flag) VALUES (?, ?, ?)", {a.artCode, Today(), pending}},
+      {"INSERT OR REPLACE INTO feishu_outbox (ann_code, day, post) VALUES (?, ?, ?)", {a.artCode, Today(), post}},
+  });
+}
+
+bool AnnouncementStore::SettleAlertPost(const std::string& artCode) {
+  const long long alerted = static_cast<long long>(SendFlag::Alerted);
+  return db_.ExecuteTogether({
+      {"UPDATE stann SET send_flag = ? WHERE ann_code=?", {alerted, artCode}},
+      {"INSERT OR REPLACE INTO settled (ann_code, day, send_flag) VALUES (?, ?, ?)", {artCode, Today(), alerted}},
+      {"DELETE FROM feishu_outbox WHERE ann_code=?", {artCode}},
+  });
+}
+
+std::optional<std::vector<PendingPost>> AnnouncementStore::PendingPosts() {
+  JsonNode rows;
+  rows.Parse(db_.Query("SELECT ann_code, post FROM feishu_outbox ORDER BY rowid", QueryMode::AllRows));
+  if (!rows.Value() || !rows.Value()->is_array()) {
+    return std::nullopt;
+  }
+  std::vector<PendingPost> posts;
+  for (std::size_t i = 0; i < rows.Size(); ++i) {
+    posts.push_back({rows.Element(i).Member("ann_code").Text(), rows.Element(i).Member("post").Text()});
+  }
+  return posts;
 }
 
 void AnnouncementStore::Settle(const std::string& artCode, SendFlag flag) {

@@ -19,8 +19,15 @@ namespace kestrova {
 class Clock;
 class Shell;
 
-// send_flag values.
-enum class SendFlag : int { Alerted = 0, AwaitingInterpretation = 1, Silent = 3 };
+// send_flag values. PostPending: the alert is logged and its Feishu post
+// waits in the outbox until Feishu takes it.
+enum class SendFlag : int { Alerted = 0, AwaitingInterpretation = 1, PostPending = 2, Silent = 3 };
+
+// An alert's Feishu post that has not been delivered yet.
+struct PendingPost {
+  std::string artCode;
+  std::string post;  // the JSON message, as it is sent
+};
 
 struct Announcement {
   std::string stname;
@@ -66,6 +73,16 @@ class AnnouncementStore {
   bool AddAnnouncement(const Announcement& announcement, SendFlag flag);
   // Also settles it for today.
   bool MarkAnnouncementAlerted(const std::string& artCode);
+  // The outbox of Feishu posts, in the same file as the marks, so a post is
+  // neither lost nor sent twice across a crash or a failed send. Queueing
+  // stores the announcement (when it is not stored) as PostPending, settles
+  // it as such for today and keeps its post, in one transaction.
+  bool QueueAlertPost(const Announcement& announcement, const std::string& post);
+  // Feishu took it (or refused it for good): out of the outbox and marked
+  // alerted, in one transaction.
+  bool SettleAlertPost(const std::string& artCode);
+  // The posts still to send, oldest first; none when the store cannot answer.
+  std::optional<std::vector<PendingPost>> PendingPosts();
   // Every stored row in insertion order.
   JsonNode ListAnnouncements();
   // The number of stored rows (-1 when the store cannot say).

@@ -32,6 +32,9 @@ class Notifier {
   std::string PostWebhook(const std::string& address, const std::string& json) {
     return sender_.PostWebhook(address, json);
   }
+  WebhookDelivery DeliverWebhook(const std::string& address, const std::string& json) {
+    return sender_.Deliver(address, json);
+  }
 
   // The page a post about a list change links to: line one's display page.
   std::string FeishuDetailLink(const std::string& code, int column) const;

@@ -120,6 +120,12 @@ std::string ServerFeed::FetchInterpretation(const Announcement& a) {
 
 void ServerFeed::RunPass() {
   const std::string webhook = TrimCopy(form_.Text(mainform::kWebhookEdit));
+  JudgeFeed(webhook);
+  // Also when the feed gave nothing: what waits is posted all the same.
+  PostPending(webhook);
+}
+
+void ServerFeed::JudgeFeed(const std::string& webhook) {
   const FeedAnswer answer = ReadFeedAnswer(SuccessBody(Send(services_.web, StAnnFeedRequest(lines_))));
   const auto count = static_cast<long long>(answer.items.size());
   if (count == 0) {
@@ -162,14 +168,13 @@ void ServerFeed::RunPass() {
         store(a, SendFlag::AwaitingInterpretation);
         continue;
       }
-      store(a, SendFlag::Alerted);
       Alert(a, interpretation, false, webhook);
+      stored->emplace(a.artCode, static_cast<int>(SendFlag::PostPending));
     } else if (found->second == static_cast<int>(SendFlag::AwaitingInterpretation)) {
       std::string interpretation = FetchInterpretation(a);
       if (InterpretationReady(interpretation)) {
-        store_.MarkAnnouncementAlerted(a.artCode);
-        found->second = static_cast<int>(SendFlag::Alerted);
         Alert(a, interpretation, true, webhook);
+        found->second = static_cast<int>(SendFlag::PostPending);
       }
     }
   }
@@ -180,25 +185,64 @@ void ServerFeed::Alert(const Announcement& a, const std::string& interpretation,
                        const std::string& webhook) {
   FeedAlert alert = BuildFeedAlert(a, interpretation, pending);
   const AlertNote note{a.sid, a.stname + "：" + a.title};
-  auto feishu = [&] {
-    if (!notifier_.FeishuOn()) {
-      return;
-    }
-    std::string post = FeishuPostMessage(alert.message, alert.titleKey, alert.title,
-                                         PdfAddress(services_.endpoints, a.artCode));
-    std::string response = notifier_.PostWebhook(webhook, post);
-    if (response.find("success") == std::string::npos) {
-      services_.shell.AppendLog(response);
-    }
-  };
-  if (pending) {
-    notifier_.Sound(AlertClip::A, false, note);
-    feishu();
-  } else {
-    feishu();
-    notifier_.Sound(AlertClip::A, false, note);
-  }
+  // The log line comes first: whatever happens to the post, the alert is
+  // on record.
   services_.shell.AppendLog(alert.message);
+  const bool feishu = notifier_.FeishuOn();
+  bool queued = false;
+  if (feishu) {
+    const std::string post =
+        FeishuPostMessage(alert.message, alert.titleKey, alert.title, PdfAddress(services_.endpoints, a.artCode));
+    queued = store_.QueueAlertPost(a, post);
+    if (!queued) {
+      // No outbox to keep it in: one try now is all it gets.
+      services_.shell.AppendLog("公告数据库无法记下待发的飞书消息，只发送一次：" + a.stname);
+      WebhookDelivery delivery = notifier_.DeliverWebhook(webhook, post);
+      if (delivery.outcome != WebhookDelivery::Outcome::Delivered) {
+        services_.shell.AppendLog("飞书消息未送达（" + delivery.problem + "）：" + a.stname + "：" + a.title);
+      }
+    }
+  }
+  if (!queued) {
+    if (store_.FindAnnouncement(a.artCode)) {
+      store_.MarkAnnouncementAlerted(a.artCode);
+    } else {
+      store_.AddAnnouncement(a, SendFlag::Alerted);
+    }
+  }
+  notifier_.Sound(AlertClip::A, false, note);
+}
+
+void ServerFeed::PostPending(const std::string& webhook) {
+  std::optional<std::vector<PendingPost>> posts = store_.PendingPosts();
+  if (!posts) {
+    return;  // the store cannot answer; what waits stays there
+  }
+  int left = static_cast<int>(posts->size());
+  for (const PendingPost& p : *posts) {
+    if (!notifier_.FeishuOn()) {
+      // Switched off since: no post is wanted any more.
+      store_.SettleAlertPost(p.artCode);
+      --left;
+      continue;
+    }
+    WebhookDelivery delivery = notifier_.DeliverWebhook(webhook, p.post);
+    if (delivery.outcome == WebhookDelivery::Outcome::Failed) {
+      services_.shell.AppendLog("飞书消息未送达（" + delivery.problem + "），待下一轮重发：" + p.artCode);
+      if (!delivery.answered) {
+        // Feishu cannot take any now: the rest wait with it.
+        break;
+      }
+      continue;
+    }
+    if (delivery.outcome == WebhookDelivery::Outcome::Refused) {
+      services_.shell.AppendLog(delivery.problem);
+    }
+    if (store_.SettleAlertPost(p.artCode)) {
+      --left;
+    }
+  }
+  undelivered_.store(left);
 }
 
 }  // namespace kestrova

@@ -1,7 +1,10 @@
 #pragma once
 // The server's announcement feed: every announcement is stored once, judged
 // by its title, and an alert-worthy one is alerted exactly once, when the
-// server's interpretation of it is ready.
+// server's interpretation of it is ready. Its Feishu post waits in the
+// store's outbox until Feishu takes it, so a refused or cut post is sent
+// again by a later pass, and never twice.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -48,12 +51,23 @@ class ServerFeed {
   // On the refresh schedule: stores what is new and alerts what deserves it.
   // A pass that finds seeding or another pass running does nothing.
   void FeedPass();
+  // Alerts whose Feishu post is still waiting after the last pass (each is
+  // logged already and is posted by a later pass); 0 when all arrived.
+  int UndeliveredAlerts() const { return undelivered_.load(); }
 
  private:
   void RunPass();
+  // Stores what the feed lists that is new and alerts what deserves it.
+  void JudgeFeed(const std::string& webhook);
   std::string FetchInterpretation(const Announcement& announcement);
+  // Logs the alert, queues its Feishu post (a store that cannot keep it
+  // gets one try at once) and sounds it.
   void Alert(const Announcement& announcement, const std::string& interpretation, bool pending,
              const std::string& webhook);
+  // Posts what waits in the outbox, oldest first. A post Feishu takes, or
+  // refuses for good, is settled; any other stays for the next pass, and a
+  // failure that says Feishu takes nothing now leaves the rest waiting too.
+  void PostPending(const std::string& webhook);
 
   Services& services_;
   Form& form_;
@@ -63,6 +77,7 @@ class ServerFeed {
   // Seeding and passes share it: an announcement is inserted and alerted by
   // one of them only.
   std::mutex feedRunning_;
+  std::atomic<int> undelivered_{0};
 };
 
 }  // namespace kestrova

@@ -118,19 +118,32 @@ void WebhookSender::SetSecretSource(std::function<std::string()> secret) {
   secret_ = std::move(secret);
 }
 
-std::string WebhookSender::PostWebhook(const std::string& address, const std::string& json) {
+void WebhookSender::SetLimits(const Limits& limits) {
+  std::lock_guard lock(mutex_);
+  limits_ = limits;
+}
+
+WebhookDelivery WebhookSender::Deliver(const std::string& address, const std::string& json) {
+  using Outcome = WebhookDelivery::Outcome;
+  WebhookDelivery delivery;
   if (!IsFeishuAddress(address)) {
-    return std::string(kWrongWebhookAddress);
+    delivery.outcome = Outcome::Refused;
+    delivery.text = std::string(kWrongWebhookAddress);
+    delivery.problem = delivery.text;
+    return delivery;
   }
   std::function<std::string()> secretSource;
+  Limits limits;
   {
     std::lock_guard lock(mutex_);
     secretSource = secret_;
+    limits = limits_;
   }
   const std::string secret = secretSource ? secretSource() : std::string();
   FetchResult result;
-  auto pause = limits_.throttledPause;
-  for (int attempt = 0; attempt <= limits_.retries; ++attempt) {
+  bool sent = false;
+  auto pause = limits.throttledPause;
+  for (int attempt = 0; attempt <= limits.retries; ++attempt) {
     if (!WaitUnlessCancelled(ReserveSlot())) {
       break;
     }
@@ -139,18 +152,41 @@ std::string WebhookSender::PostWebhook(const std::string& address, const std::st
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     result = Send(web_, WebhookPostRequest(address, secret.empty() ? json : SignedFeishuMessage(json, now, secret)));
+    sent = true;
     if (IsSignatureRefusedAnswer(result.body)) {
       // Sending it again would be refused again: the secret or the clock
       // must change first.
-      return std::string(kSignatureRefusedText);
+      delivery.outcome = Outcome::Refused;
+      delivery.text = std::string(kSignatureRefusedText);
+      delivery.problem = delivery.text;
+      return delivery;
     }
-    if (!IsThrottledAnswer(result) ||
+    // No pause after the last try: nothing follows it.
+    if (!IsThrottledAnswer(result) || attempt == limits.retries ||
         !WaitUnlessCancelled(std::chrono::steady_clock::now() + pause)) {
       break;
     }
     pause *= 2;
   }
-  return result.body;
+  delivery.text = result.body;
+  if (result.body.find("success") != std::string::npos) {
+    delivery.outcome = Outcome::Delivered;
+  } else if (!sent || web_.Cancelled()) {
+    delivery.problem = "程序正在退出，消息未发出";
+  } else if (IsThrottledAnswer(result)) {
+    delivery.problem = "飞书限流（" + std::to_string(limits.retries + 1) + "次均被拒绝）";
+  } else if (result.droppedByPeer) {
+    delivery.problem = "飞书关闭了连接，没有回答";
+  } else if (result.unreachable) {
+    delivery.problem = "无法连接飞书（地址解析失败或网络不通）";
+  } else if (result.silent || result.status == 0) {
+    delivery.problem = "飞书没有回答（连接失败或超时）";
+  } else {
+    delivery.answered = result.status >= 200 && result.status < 500;
+    delivery.problem = "飞书回答 HTTP " + std::to_string(result.status) +
+                       (result.body.empty() ? std::string() : "：" + result.body.substr(0, 300));
+  }
+  return delivery;
 }
 
 }  // namespace kestrova

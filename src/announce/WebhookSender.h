@@ -25,6 +25,21 @@ inline constexpr std::string_view kSignatureRefusedText =
 // are not a throttle.
 bool IsThrottledAnswer(const FetchResult& result);
 
+// What became of one post.
+struct WebhookDelivery {
+  enum class Outcome {
+    Delivered,
+    Refused,  // retrying cannot mend it: not a Feishu address, or the signature refused
+    Failed,   // not taken this time (no connection, throttled, an error answer): try again later
+  };
+  Outcome outcome = Outcome::Failed;
+  std::string text;     // Feishu's answer, or the refusal text
+  std::string problem;  // when not delivered: what went wrong, in words
+  // Feishu answered about this message (not throttled, no server error): it
+  // takes others now, and only this one was refused.
+  bool answered = false;
+};
+
 class WebhookSender {
  public:
   struct Limits {
@@ -52,7 +67,11 @@ class WebhookSender {
   // "webhook地址不正确" without sending. With a secret every post is signed;
   // a signature Feishu refuses is never sent again and comes back as
   // kSignatureRefusedText, what to check, for the caller's log line.
-  std::string PostWebhook(const std::string& address, const std::string& json);
+  std::string PostWebhook(const std::string& address, const std::string& json) { return Deliver(address, json).text; }
+  // The same, with what became of it.
+  WebhookDelivery Deliver(const std::string& address, const std::string& json);
+  // Tests shorten the pauses; the live limits are Feishu's.
+  void SetLimits(const Limits& limits);
 
  private:
   // Reserves the earliest send time the limits allow.
@@ -63,7 +82,7 @@ class WebhookSender {
   const WebFetch& web_;
   const Endpoints& endpoints_;
   Limits limits_;
-  std::mutex mutex_;  // guards sent_ and secret_
+  std::mutex mutex_;  // guards sent_, secret_ and limits_
   std::function<std::string()> secret_;
   std::deque<std::chrono::steady_clock::time_point> sent_;
 };

@@ -1,15 +1,69 @@
 #include "common/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 namespace kestrova {
+
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp.";
+
+// The writer's process id from "<file>.tmp.<pid>.<n>", or 0 when the name is
+// not one of ours.
+long TempWriterOf(std::string_view name) {
+  std::size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark == 0) {
+    return 0;
+  }
+  std::string_view rest = name.substr(mark + kTempMark.size());
+  std::size_t dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) {
+    return 0;
+  }
+  auto digits = [](std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  std::string_view pid = rest.substr(0, dot);
+  if (!digits(pid) || !digits(rest.substr(dot + 1)) || pid.size() > 9) {
+    return 0;
+  }
+  return std::stol(std::string(pid));
+}
+
+}  // namespace
+
+int RemoveStaleTempFiles(const std::filesystem::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) {
+    return 0;
+  }
+  for (const std::filesystem::directory_entry& entry : entries) {
+    std::error_code kind;
+    if (!entry.is_regular_file(kind)) {
+      continue;
+    }
+    long pid = TempWriterOf(entry.path().filename().string());
+    if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+      continue;  // not ours, or its writer may still be at it
+    }
+    std::error_code gone;
+    if (std::filesystem::remove(entry.path(), gone)) {
+      ++removed;
+    }
+  }
+  return removed;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
   // Each write has a temporary file of its own, so two threads saving the

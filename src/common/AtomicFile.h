@@ -10,6 +10,12 @@ namespace kestrova {
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Removes the temporary files of writes that never finished in `folder`
+// (not in its subfolders): "<file>.tmp.<pid>.<n>" of a process that no longer
+// runs, left by a crash between writing and renaming. A live writer's file is
+// left alone. Returns how many were removed.
+int RemoveStaleTempFiles(const std::filesystem::path& folder);
+
 // The whole file, or nothing when it cannot be read (or is not a regular file).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 

@@ -4,6 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/AtomicFile.h"
 #include "common/TextHelpers.h"
 
@@ -21,12 +24,21 @@ bool MonitorLock::TryAcquire(std::string_view holder) {
   }
   // Close-on-exec: a program started from here (the updater's new version)
   // must not inherit the lock and keep it after this process ends.
+  takenByAnother_ = false;
+  problem_.clear();
   int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
+    problem_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     ::close(fd);
+    if (error == EWOULDBLOCK) {
+      takenByAnother_ = true;
+    } else {
+      problem_ = "cannot lock " + path_.string() + ": " + std::strerror(error);
+    }
     return false;
   }
   // The file is never replaced (the lock is on this inode): rewritten in

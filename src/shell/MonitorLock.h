@@ -26,6 +26,11 @@ class MonitorLock {
   void Release();
   bool Held() const { return fd_ >= 0; }
 
+  // After a failed TryAcquire: true when another process holds the lock;
+  // otherwise Problem() says why the lock file could not be used.
+  bool TakenByAnother() const { return takenByAnother_; }
+  const std::string& Problem() const { return problem_; }
+
   // What the file says about the current holder ("" when unknown).
   std::string HolderText() const;
   std::filesystem::path Path() const { return path_; }
@@ -33,6 +38,8 @@ class MonitorLock {
  private:
   std::filesystem::path path_;
   int fd_ = -1;
+  bool takenByAnother_ = false;
+  std::string problem_;
 };
 
 }  // namespace kestrova

@@ -54,18 +54,22 @@ std::string WatchOptionsHelp() {
          "  --run-dir DIR   the run directory the desktop uses: ~/.local/share/kestrova\n"
          "                  for the program installed from the package, else the\n"
          "                  folder given to the desktop's --run-dir or its own folder\n"
-         "  --once          one round of each monitor, then exit (0 when every round ran)\n"
+         "  --once          one round of each monitor, then exit (0 when every round ran\n"
+         "                  and every alert reached Feishu)\n"
          "  --clock TIME    start the market clock at TIME, Beijing time, written\n"
          "                  \"yyyy-MM-dd hh:mm:ss\" (to try the schedules)\n"
          "  --help          show this text\n"
          "\n"
          "Exit status: 0 stopped by SIGTERM or Ctrl-C, or every --once round ran;\n"
-         "1 a --once round did not run; 2 a wrong option; 3 another watcher (or a\n"
-         "desktop) already runs the monitors of DIR; 4 DIR cannot be used.\n"
+         "1 a --once round did not run, or an alert could not be posted to Feishu\n"
+         "(it is in the log and is posted by the next round); 2 a wrong option;\n"
+         "3 another watcher (or a desktop) already runs the monitors of DIR; 4 DIR\n"
+         "cannot be used (it is missing or unreadable, or its lock file or its\n"
+         "announcement store cannot be opened).\n"
          "\n"
          "The README says more, with a systemd unit to run it as a service. The\n"
          "package puts it in /usr/share/doc/kestrova/README.md (README.md in the\n"
-         "source folder), the unit in /usr/share/doc/kestrova/examples.\n";
+         "source folder), the unit in /usr/lib/systemd/user/kestrova-watch.service.\n";
 }
 
 }  // namespace kestrova

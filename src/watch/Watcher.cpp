@@ -1,6 +1,7 @@
 #include "watch/Watcher.h"
 
 #include "announce/FeishuSign.h"
+#include "common/AtomicFile.h"
 #include "common/MarketTime.h"
 #include "common/ServiceRequest.h"
 #include "common/TextHelpers.h"
@@ -87,12 +88,24 @@ Watcher::~Watcher() {
 
 bool Watcher::Load(std::string& error) {
   const std::filesystem::path& dir = services_.runDirectory;
+  RemoveStaleTempFiles(dir);
+  std::error_code listed;
+  for (std::filesystem::directory_iterator folder(dir, listed), end; !listed && folder != end;
+       folder.increment(listed)) {
+    std::error_code kind;
+    if (folder->is_directory(kind)) {
+      RemoveStaleTempFiles(folder->path());
+    }
+  }
   RestoreControlStates(mainForm_, dir / kConfigFileName);
   RestoreControlStates(watchlist_.form, dir / kConfigFileName);
   std::string problem;
   ReadFeishuSecret(FeishuSecretPath(dir), &problem);
   if (!problem.empty()) {
     services_.shell.AppendLog(problem);
+    if (hooks_.warn) {
+      hooks_.warn(problem);
+    }
   }
   const std::filesystem::path database = AnnouncementDatabasePath(dir);
   if (EnsureTemplateDatabase(database) == TemplateResult::Failed || !store_.Connect(database)) {
@@ -247,6 +260,10 @@ std::string Watcher::AnnouncementRound(bool once) {
     }
   } else {
     refresh_.DataUpdate();
+  }
+  if (int undelivered = feed_.UndeliveredAlerts(); undelivered > 0 && outcome == kOk) {
+    // Logged, and kept to be posted by the next round.
+    outcome = std::to_string(undelivered) + " alert(s) not delivered to Feishu yet";
   }
   return outcome;
 }

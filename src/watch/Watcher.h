@@ -49,6 +49,8 @@ class Watcher {
     // Every announcement tick of Run (the embedded data service looks at
     // its progress there).
     std::function<void()> tick;
+    // A start-up problem the owner must fix (it is in the log as well).
+    std::function<void(const std::string&)> warn;
   };
 
   explicit Watcher(Services& services);
@@ -57,8 +59,9 @@ class Watcher {
   Hooks& Connect() { return hooks_; }
 
   // The files of the run directory: config.ini, the bot's secret, the
-  // announcement store, the watch file and the court list. False (and
-  // `error`) when the store cannot be opened.
+  // announcement store, the watch file and the court list; first the
+  // temporary files a crashed writer left are removed. False (and `error`)
+  // when the store cannot be opened.
   bool Load(std::string& error);
 
   // The full list behind the change alerts, fetched once now: false when

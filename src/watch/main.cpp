@@ -57,12 +57,21 @@ int main(int argc, char* argv[]) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   const std::filesystem::path runDirectory = *options.runDirectory;
-  if (!std::filesystem::is_directory(runDirectory)) {
-    std::fprintf(stderr, "kestrova-watch: %s is not a directory\n", runDirectory.c_str());
+  std::error_code looked;
+  if (!std::filesystem::is_directory(runDirectory, looked)) {
+    // A folder that cannot even be looked at says why.
+    const std::string why = looked == std::errc::no_such_file_or_directory ? "does not exist"
+                            : looked                                       ? "cannot be read: " + looked.message()
+                                                                           : "is not a directory";
+    std::fprintf(stderr, "kestrova-watch: %s %s\n", runDirectory.c_str(), why.c_str());
     return kExitCannotStart;
   }
   MonitorLock lock(runDirectory);
-  if (!lock.TryAcquire("kestrova-watch")) {
+  if (!lock.TryAcquire("kestrova-watch") && !lock.TakenByAnother()) {
+    std::fprintf(stderr, "kestrova-watch: %s\n", lock.Problem().c_str());
+    return kExitCannotStart;
+  }
+  if (!lock.Held()) {
     std::string holder = lock.HolderText();
     std::fprintf(stderr,
                  "kestrova-watch: the monitors of %s are already running (%s holds %s); not starting a second "
@@ -105,6 +114,9 @@ int main(int argc, char* argv[]) {
     signalWaiter.join();
   };
 
+  // What needs the owner's hand (a secret file others may read) goes to the
+  // journal too, not only into the daily log.
+  watcher.Connect().warn = [](const std::string& line) { std::fprintf(stderr, "kestrova-watch: %s\n", line.c_str()); };
   std::string error;
   if (!watcher.Load(error)) {
     std::fprintf(stderr, "kestrova-watch: %s\n", error.c_str());

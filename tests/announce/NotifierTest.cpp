@@ -212,5 +212,23 @@ TEST(NotifierTest, TheDigitsOfTheThrottleCodeInAMessageAreNoThrottle) {
   EXPECT_EQ(h.server.RequestsTo(test::kWebhookPath).size(), 1u) << "sent once, not again";
 }
 
+// A throttled post that has had its last try ends at once: no pause is kept
+// after it, since nothing follows.
+TEST(NotifierTest, NoPauseFollowsTheLastTry) {
+  test::AnnounceHarness h;
+  h.server.Answer("POST", test::kWebhookPath, test::Reply(429, "Too Many Requests"));
+  WebhookSender sender(h.web, h.endpoints,
+                       WebhookSender::Limits{.retries = 1, .throttledPause = std::chrono::milliseconds(300)});
+  const auto start = std::chrono::steady_clock::now();
+  WebhookDelivery delivery = sender.Deliver(h.WebhookUrl(), R"({"msg_type":"text"})");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(delivery.outcome, WebhookDelivery::Outcome::Failed);
+  EXPECT_FALSE(delivery.answered);
+  EXPECT_NE(delivery.problem.find("飞书限流"), std::string::npos) << delivery.problem;
+  EXPECT_EQ(h.server.RequestsTo(test::kWebhookPath).size(), 2u);
+  EXPECT_GE(took, std::chrono::milliseconds(300)) << "one pause, between the two tries";
+  EXPECT_LT(took, std::chrono::milliseconds(900)) << "none after the last: it would be 300 + 600 ms";
+}
+
 }  // namespace
 }  // namespace kestrova

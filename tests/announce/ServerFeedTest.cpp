@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "AnnounceHarness.h"
 
 namespace kestrova {
@@ -282,6 +284,93 @@ TEST(ServerFeedTest, SeedingAndAPassTogetherStoreAndAlertNothingTwice) {
   EXPECT_EQ(h.program.store.CountAnnouncements(), 2) << "each stored once";
   EXPECT_TRUE(h.Posts().empty());
   EXPECT_EQ(h.server.RequestsTo("/api/stann.php").size(), 1u) << "the pass did not run beside the seeding";
+}
+
+// Feishu refuses for the moment, then takes posts again: every alert is in
+// the log at once, its post waits in the store and is sent by the next pass
+// that Feishu answers, each exactly once. A refusal that retrying cannot
+// mend settles it at once.
+TEST(ServerFeedTest, APostFeishuDidNotTakeIsSentByTheNextPassExactlyOnce) {
+  struct Case {
+    const char* label;
+    test::ScriptedAnswer refusal;
+    std::size_t triedFirst;  // posts tried in the refused pass
+    int flagAfter;           // both announcements' send_flag after it
+    int undelivered;
+    const char* logged;      // the failure, in words
+  };
+  test::ScriptedAnswer cut = test::Reply(200, R"({"code":0,"msg":"success"})");
+  cut.cut = true;
+  const Case cases[] = {
+      {"throttled", test::Reply(429, "Too Many Requests"), 1, 2, 2, "飞书限流"},
+      {"connection closed", cut, 1, 2, 2, "飞书关闭了连接"},
+      {"an error answer about the message", test::Reply(200, R"({"code":9499,"msg":"Bad Request"})"), 2, 2, 2,
+       "9499"},
+      {"signature refused", test::Reply(200, R"({"code":19021,"msg":"sign match fail"})"), 2, 0, 0, "19021"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::AnnounceHarness h;
+    h.program.webhooks.SetLimits(WebhookSender::Limits{.retries = 0});
+    std::atomic<bool> refusing{true};
+    h.server.Answer("POST", test::kWebhookPath, [&](const test::RecordedRequest&) {
+      return refusing ? c.refusal : test::Reply(200, R"({"code":0,"msg":"success","data":{}})");
+    });
+    ServeFeed(h, {Item("AN1", "关于控股股东股份质押的公告"), Item("AN2", "关于重大资产出售的公告")});
+    ServeInterpretation(h, "出售资产获得现金2亿元");
+    h.program.feed.FeedPass();
+    EXPECT_EQ(h.Posts().size(), c.triedFirst);
+    EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN1", c.flagAfter}, {"AN2", c.flagAfter}}));
+    EXPECT_EQ(h.program.feed.UndeliveredAlerts(), c.undelivered);
+    std::string log = h.shell.LogText();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find("*ST甲|[重大事项]"), std::string::npos) << "logged before any post: " << log;
+
+    refusing = false;
+    h.program.feed.FeedPass();
+    h.program.feed.FeedPass();
+    std::map<std::string, int> delivered;
+    std::vector<json> posts = h.Posts();
+    for (std::size_t i = c.triedFirst; i < posts.size(); ++i) {
+      std::string link = posts[i]["content"]["post"]["zh_cn"]["content"][0][1]["href"];
+      ++delivered[link.find("AN1") != std::string::npos ? "AN1" : "AN2"];
+    }
+    if (c.undelivered > 0) {
+      EXPECT_EQ(delivered, (std::map<std::string, int>{{"AN1", 1}, {"AN2", 1}})) << "each re-sent once";
+    } else {
+      EXPECT_TRUE(delivered.empty()) << "a refused signature is not sent again";
+    }
+    EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN1", 0}, {"AN2", 0}}));
+    EXPECT_EQ(h.program.feed.UndeliveredAlerts(), 0);
+    log = h.shell.LogText();
+    std::size_t logged = 0;
+    for (std::size_t at = log.find("出售资产获得现金2亿元"); at != std::string::npos;
+         at = log.find("出售资产获得现金2亿元", at + 1)) {
+      ++logged;
+    }
+    EXPECT_EQ(logged, 2u) << "each alert logged once: " << log;
+  }
+}
+
+// A process killed after the log line, before its post: a fresh feed on the
+// same store posts it, once, and alerts nothing else again.
+TEST(ServerFeedTest, APostQueuedBeforeAKillIsSentByAFreshFeedOnce) {
+  test::AnnounceHarness h;
+  ServeFeed(h, {Item("AN1", "关于控股股东股份质押的公告")});
+  ServeInterpretation(h, "解除质押");
+  const Announcement a{"*ST甲", "重大事项", "关于控股股东股份质押的公告", "2026-12-14 15:31:02", "AN1", "600001"};
+  ASSERT_TRUE(h.program.store.QueueAlertPost(a, R"({"msg_type":"text","content":{"text":"AN1 解除质押"}})"));
+
+  h.program.store.Layer().CloseDB();
+  ASSERT_TRUE(h.program.store.Connect(AnnouncementDatabasePath(h.dir.Path())));
+  ServerFeed fresh(h.services, h.program.mainForm, h.program.lines, h.program.store, h.program.notifier);
+  fresh.FeedPass();
+  fresh.FeedPass();
+  std::vector<json> posts = h.Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0]["content"]["text"], "AN1 解除质押");
+  EXPECT_EQ(h.Stored(), (std::map<std::string, int>{{"AN1", 0}}));
+  EXPECT_EQ(h.server.RequestsTo("/display_im.php").size(), 0u) << "not judged again";
 }
 
 }  // namespace

@@ -217,6 +217,30 @@ TEST(InterpretationServiceTest, OnlyTheUniversesAnnouncementsAreInterpretedAndPa
     std::size_t said = log.find("daily_calls");
     ASSERT_NE(said, std::string::npos) << log;
     EXPECT_EQ(log.find("daily_calls", said + 1), std::string::npos) << "said once: " << log;
+
+    // The day's count is kept in the service's file: a restart pays no more.
+    h.StartService();
+    h.FetchInterpretation(kCode, "AN5");
+    ASSERT_TRUE(h.service->Interpretations().WaitIdle(kDeadline));
+    EXPECT_TRUE(h.FetchInterpretation(kCode, "AN5").starts_with(std::string(kExtractHeadline) + "###"));
+    EXPECT_EQ(h.chatHost.RequestsTo(kChatPath).size(), 2u) << "the cap survives a restart";
+  }
+  {
+    SCOPED_TRACE("a text that names no stock: never charged to the universe code it was asked with");
+    InterpretationHarness h;
+    h.textHost.Answer("GET", "/api/content/ann", [](const test::RecordedRequest&) {
+      nlohmann::json text = nlohmann::json::parse(test::Fixture("eastmoney/ann_content.json"));
+      text["data"]["security"] = nlohmann::json::array();
+      return test::Reply(200, text.dump());
+    });
+    h.chatHost.Answer("POST", kChatPath, test::Reply(200, modelAnswer));
+    h.UseModel(perms::owner_read | perms::owner_write);
+    h.StartService();
+    h.FetchInterpretation();
+    ASSERT_TRUE(h.service->Interpretations().WaitIdle(kDeadline));
+    EXPECT_TRUE(h.FetchInterpretation().starts_with(std::string(kExtractHeadline) + "###"));
+    EXPECT_TRUE(h.chatHost.RequestsTo(kChatPath).empty());
+    EXPECT_TRUE(h.service->Store().InterpretationsOfStock(kCode, 10).empty()) << "not listed under the stock";
   }
 }
 

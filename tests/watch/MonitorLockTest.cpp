@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "common/AtomicFile.h"
 
 #include "shell/MonitorLock.h"
 #include "shell/WatchStatusFile.h"
@@ -41,6 +44,41 @@ TEST(AlertMarksTest, TodaysMarksComeBackAndAnEarlierDaysAreDropped) {
   ASSERT_TRUE(SaveAlertMarks(file, marks));
   EXPECT_EQ(LoadAlertMarks(file, "2026-12-14"), marks);
   EXPECT_EQ(LoadAlertMarks(file, "2026-12-15"), (AlertMarks{"2026-12-15", {}, {}}));
+}
+
+TEST(MonitorLockTest, ALockFileThatCannotBeOpenedIsNoOtherHolder) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / kMonitorLockFileName);
+  MonitorLock lock(dir.Path());
+  EXPECT_FALSE(lock.TryAcquire("kestrova-watch"));
+  EXPECT_FALSE(lock.TakenByAnother());
+  EXPECT_NE(lock.Problem().find("monitors.lock"), std::string::npos) << lock.Problem();
+}
+
+TEST(AtomicFileTest, TemporaryFilesOfEndedWritersAreRemoved) {
+  test::TempDir dir;
+  // No process has this number: above any pid_max Linux allows.
+  const std::string ended = "999999999";
+  const std::string own = std::to_string(::getpid());
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"config.ini.tmp." + ended + ".7", true},
+      {"watch-marks.json.tmp." + own + ".1", false},  // a live writer's
+      {"config.ini", false},
+      {"notes.tmp.txt", false},
+      {"a.tmp." + ended, false},
+      {"a.tmp." + ended + ".x", false},
+  };
+  for (const auto& [name, _] : files) {
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() / name, "x"));
+  }
+  std::filesystem::create_directories(dir.Path() / "data");
+  ASSERT_TRUE(WriteFileAtomically(dir.Path() / "data" / ("stann.tmp." + ended + ".1"), "x"));
+
+  EXPECT_EQ(RemoveStaleTempFiles(dir.Path()), 1);
+  for (const auto& [name, removed] : files) {
+    EXPECT_EQ(std::filesystem::exists(dir.Path() / name), !removed) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "data" / ("stann.tmp." + ended + ".1"))) << "its folder only";
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 #include "announce/FeishuSign.h"
 #include "common/AtomicFile.h"
 #include "common/Gbk.h"
@@ -44,7 +48,7 @@ struct Outcome {
 };
 
 // Runs the program as cron would: its own process, no display to be had.
-Outcome RunWatchOnce(const std::filesystem::path& runDirectory) {
+Outcome RunWatchOnce(const std::filesystem::path& runDirectory, std::filesystem::path errorsPath = {}) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text(*entry);
@@ -67,7 +71,7 @@ Outcome RunWatchOnce(const std::filesystem::path& runDirectory) {
   }
   argv.push_back(nullptr);
 
-  const std::string errorsFile = (runDirectory / "stderr.txt").string();
+  const std::string errorsFile = (errorsPath.empty() ? runDirectory / "stderr.txt" : errorsPath).string();
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -96,7 +100,12 @@ struct OutsideWorld {
     server.Answer("POST", kCourtSearch,
                   test::Reply(200, R"(<div id="gjsslb"><ul><li><span class="time">3小时前</span></li></ul></div>)"));
     // The bot checks every post's signature with its secret, as Feishu does.
-    server.Answer("POST", kHook, [](const test::RecordedRequest& r) {
+    server.Answer("POST", kHook, [this](const test::RecordedRequest& r) {
+      if (hookDown) {
+        test::ScriptedAnswer cut = test::Reply(200, "");
+        cut.cut = true;
+        return cut;
+      }
       json post = json::parse(r.body, nullptr, false);
       bool signedWell = post.is_object() && post.contains("timestamp") && post.contains("sign") &&
                         post["sign"] == FeishuSignature(post["timestamp"].get<std::string>(), kSecret);
@@ -125,6 +134,7 @@ struct OutsideWorld {
     return posts;
   }
 
+  std::atomic<bool> hookDown{false};  // the bot closes every connection unanswered
   test::FakeHttpServer server;
 };
 
@@ -158,11 +168,16 @@ TEST(WatchOnceTest, EachRunPostsWhatIsNewOnceAndASecondRunNothing) {
                                             "1,600001,ST老一,,,8,,7.2,,重整预期,7.5\r\n")));
   ASSERT_TRUE(WriteFileAtomically(run / "Data" / "pccz.pr", Utf8ToGbk("老一股份有限公司")));
   ASSERT_TRUE(WriteFeishuSecret(FeishuSecretPath(run), kSecret));
+  // A write a crash cut short, of a process long gone.
+  const std::filesystem::path leftover = run / "data" / "watch-marks.json.tmp.999999999.4";
+  std::filesystem::create_directories(leftover.parent_path());
+  ASSERT_TRUE(WriteFileAtomically(leftover, "{"));
 
   // First run on a new run directory: what the feed already lists is taken
   // in silently; the crossed price and the court activity alert.
   Outcome first = RunWatchOnce(run);
   ASSERT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_FALSE(std::filesystem::exists(leftover)) << "removed at start";
   EXPECT_NE(first.errors.find("announcements of 40 ST stocks, 1 watchlist rows, 1 companies in court"),
             std::string::npos)
       << first.errors;
@@ -196,15 +211,76 @@ TEST(WatchOnceTest, EachRunPostsWhatIsNewOnceAndASecondRunNothing) {
   for (const MonitorRoundStatus& monitor : status) {
     EXPECT_EQ(monitor.outcome, "ok") << monitor.monitor;
   }
+
+  // The bot closes the connection: the alert is logged, the run says it
+  // could not deliver it, and the next run posts it, once.
+  world.hookDown = true;
+  world.ServeFeed({FeedItem("AN_SEEN", "关于控股股东股份质押的公告"), FeedItem("AN_NEW3", "关于重大资产重组的公告")});
+  Outcome fourth = RunWatchOnce(run);
+  EXPECT_EQ(fourth.exitCode, 1) << fourth.errors;
+  EXPECT_NE(fourth.errors.find("not delivered to Feishu"), std::string::npos) << fourth.errors;
+  std::string log = ReadWholeFile(run / "log" / "2026-12-14.log").value_or("");
+  EXPECT_NE(log.find("飞书关闭了连接"), std::string::npos) << "said in words";
+  const std::size_t tried = world.Posts().size();
+  world.hookDown = false;
+  Outcome fifth = RunWatchOnce(run);
+  EXPECT_EQ(fifth.exitCode, 0) << fifth.errors;
+  posts = world.Posts();
+  ASSERT_EQ(posts.size(), tried + 1);
+  EXPECT_EQ(CountContaining(posts, tried, "AN_NEW3"), 1u);
+  Outcome sixth = RunWatchOnce(run);
+  EXPECT_EQ(sixth.exitCode, 0) << sixth.errors;
+  EXPECT_EQ(world.Posts().size(), tried + 1) << "never twice";
+
+  // A secret others may read is not used, and the journal hears of it.
+  std::filesystem::permissions(FeishuSecretPath(run), std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::add);
+  Outcome seventh = RunWatchOnce(run);
+  EXPECT_NE(seventh.errors.find("chmod 600"), std::string::npos) << seventh.errors;
 }
 
-TEST(WatchOnceTest, ASecondWatcherOnTheSameRunDirectoryRefusesToStart) {
-  test::TempDir dir;
-  MonitorLock running(dir.Path());
-  ASSERT_TRUE(running.TryAcquire("kestrova-watch"));
-  Outcome refused = RunWatchOnce(dir.Path());
-  EXPECT_EQ(refused.exitCode, 3);
-  EXPECT_NE(refused.errors.find("already running"), std::string::npos) << refused.errors;
+TEST(WatchOnceTest, StartUpRefusalsSayWhatTheyAre) {
+  struct Case {
+    const char* label;
+    std::function<std::filesystem::path(const std::filesystem::path&)> prepare;  // the run directory
+    int exitCode;
+    const char* said;
+  };
+  std::optional<MonitorLock> running;
+  const Case cases[] = {
+      {"another process holds the lock",
+       [&](const std::filesystem::path& dir) {
+         running.emplace(dir);
+         EXPECT_TRUE(running->TryAcquire("kestrova-watch"));
+         return dir;
+       },
+       3, "already running"},
+      {"the lock file cannot be opened",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_directories(dir / kMonitorLockFileName);
+         return dir;
+       },
+       4, "cannot open"},
+      {"no such directory", [](const std::filesystem::path& dir) { return dir / "missing"; }, 4, "does not exist"},
+      {"a file, not a directory",
+       [](const std::filesystem::path& dir) {
+         EXPECT_TRUE(WriteFileAtomically(dir / "file", "x"));
+         return dir / "file";
+       },
+       4, "is not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    running.reset();
+    std::filesystem::path run = c.prepare(dir.Path());
+    Outcome refused = RunWatchOnce(run, dir.Path() / "stderr.txt");
+    EXPECT_EQ(refused.exitCode, c.exitCode);
+    EXPECT_NE(refused.errors.find(c.said), std::string::npos) << refused.errors;
+    if (c.exitCode != 3) {
+      EXPECT_EQ(refused.errors.find("already running"), std::string::npos) << refused.errors;
+    }
+  }
 }
 
 }  // namespace

@@ -111,23 +111,18 @@ bool InterpretationWriter::WaitIdle(std::chrono::milliseconds timeout) {
 }
 
 bool InterpretationWriter::TakeModelCall() {
+  const std::string today = BeijingDay(clock_.Now());
+  // The count is the store's: a restart must not start the day's cap again.
+  if (store_.TakeModelCall(today, endpoints_.aiDailyCalls)) {
+    return true;
+  }
   std::lock_guard lock(mutex_);
-  std::string today = BeijingDay(clock_.Now());
-  if (today != modelCallsDay_) {
-    modelCallsDay_ = today;
-    modelCallsToday_ = 0;
-    modelCapSaid_ = false;
+  if (modelCapSaidDay_ != today) {
+    modelCapSaidDay_ = today;
+    Log("model calls reached today's cap of " + std::to_string(endpoints_.aiDailyCalls) +
+        " ([ai] daily_calls), or their count could not be kept: labelled extracts until tomorrow");
   }
-  if (modelCallsToday_ >= endpoints_.aiDailyCalls) {
-    if (!modelCapSaid_) {
-      Log("model calls reached today's cap of " + std::to_string(endpoints_.aiDailyCalls) +
-          " ([ai] daily_calls): labelled extracts until tomorrow");
-      modelCapSaid_ = true;
-    }
-    return false;
-  }
-  ++modelCallsToday_;
-  return true;
+  return false;
 }
 
 void InterpretationWriter::Work() {
@@ -167,13 +162,15 @@ void InterpretationWriter::Write(const Job& job) {
   }
   StoredInterpretation stored;
   stored.artCode = job.artCode;
-  stored.stockCode = text->stockCode.empty() ? job.stockCode : text->stockCode;
+  // A text that names no stock is no stock's: it is never charged to the
+  // code the request came with.
+  stored.stockCode = text->stockCode;
   stored.title = text->title;
   stored.noticeDate = text->noticeDate;
   stored.madeAt = FormatDateTime(clock_.Now(), 1, 0, HourMode::TwentyFourHour);
   // The art code may name another company's announcement than the code it
   // came with: the model is paid only for the universe's own.
-  if (chat_ && store_.InUniverse(stored.stockCode) && TakeModelCall()) {
+  if (chat_ && !stored.stockCode.empty() && store_.InUniverse(stored.stockCode) && TakeModelCall()) {
     stored.text = ReadChatSummary(SuccessBody(pacer_.PacedSend(ChatSummaryRequest(*chat_, *text))));
     stored.byModel = !stored.text.empty();
     if (!stored.byModel) {

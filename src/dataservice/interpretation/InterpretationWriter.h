@@ -71,7 +71,8 @@ class InterpretationWriter {
   void Work();
   void Write(const Job& job);
   void Log(const std::string& line) const;
-  // Counts one paid model call against today's cap; false past it.
+  // Counts one paid model call against today's cap, in the store; false
+  // past it.
   bool TakeModelCall();
 
   const Endpoints& endpoints_;
@@ -89,9 +90,7 @@ class InterpretationWriter {
   std::map<std::string, MarketTime> failedAt_;
   bool stopping_ = false;
   bool queueFullSaid_ = false;
-  std::string modelCallsDay_;
-  int modelCallsToday_ = 0;
-  bool modelCapSaid_ = false;
+  std::string modelCapSaidDay_;  // the cap is said once a day
   std::thread worker_;
 };
 

@@ -100,6 +100,10 @@ class DataStore {
   // A second put of the same art code replaces the first.
   bool PutInterpretation(const StoredInterpretation& interpretation);
   std::optional<StoredInterpretation> FindInterpretation(const std::string& artCode) const;
+  // Counts one paid model call for `day` ("yyyy-MM-dd") unless `cap` calls
+  // are counted already; kept in the file, so a restart goes on counting.
+  // False past the cap or when the count cannot be written.
+  bool TakeModelCall(const std::string& day, int cap);
   // One stock's, newest announcement first.
   std::vector<StoredInterpretation> InterpretationsOfStock(const std::string& stockCode, int limit) const;
 

@@ -14,7 +14,8 @@ constexpr char kCreate[] =
     " art_code TEXT PRIMARY KEY, stock_code TEXT NOT NULL, title TEXT NOT NULL DEFAULT '',"
     " notice_date TEXT NOT NULL DEFAULT '', text TEXT NOT NULL, by_model INTEGER NOT NULL DEFAULT 0,"
     " made_at TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX IF NOT EXISTS interpretation_stock ON interpretation (stock_code, notice_date)";
+    "CREATE INDEX IF NOT EXISTS interpretation_stock ON interpretation (stock_code, notice_date);"
+    "CREATE TABLE IF NOT EXISTS model_calls (day TEXT PRIMARY KEY, calls INTEGER NOT NULL)";
 
 constexpr char kColumns[] = "SELECT art_code, stock_code, title, notice_date, text, by_model, made_at FROM interpretation";
 
@@ -64,6 +65,48 @@ bool DataStore::PutInterpretation(const StoredInterpretation& i) {
   if (sqlite3_step(q.get()) != SQLITE_DONE) {
     lastError_ = sqlite3_errmsg(db_);
     return false;
+  }
+  return true;
+}
+
+bool DataStore::TakeModelCall(const std::string& day, int cap) {
+  std::lock_guard lock(mutex_);
+  if (!InterpretationTableReady()) {
+    return false;
+  }
+  int calls = 0;
+  {
+    Statement q(db_, "SELECT calls FROM model_calls WHERE day = ?1");
+    if (!q) {
+      lastError_ = sqlite3_errmsg(db_);
+      return false;
+    }
+    q.BindText(1, day);
+    if (sqlite3_step(q.get()) == SQLITE_ROW) {
+      calls = sqlite3_column_int(q.get(), 0);
+    }
+  }
+  if (calls >= cap) {
+    return false;
+  }
+  // Counted before the call is made: a call whose count could not be kept
+  // is not made, so a restart never finds fewer calls than were paid.
+  Statement q(db_,
+              "INSERT INTO model_calls (day, calls) VALUES (?1, 1)"
+              " ON CONFLICT(day) DO UPDATE SET calls = calls + 1");
+  if (!q) {
+    lastError_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  q.BindText(1, day);
+  if (sqlite3_step(q.get()) != SQLITE_DONE) {
+    lastError_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  Statement old(db_, "DELETE FROM model_calls WHERE day <> ?1");
+  if (old) {
+    old.BindText(1, day);
+    sqlite3_step(old.get());
   }
   return true;
 }
