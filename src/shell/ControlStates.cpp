@@ -4,6 +4,8 @@
 #include "common/ProfileFile.h"
 #include "common/TextHelpers.h"
 
+#include <mutex>
+
 namespace kestrova {
 namespace {
 
@@ -91,6 +93,12 @@ std::string ComboValueToProfile(const Control& combo) {
 }
 
 SaveOutcome SaveControlStates(const Form& form, const std::filesystem::path& file, std::string_view exclusions) {
+  // Each save reads the file, sets its own keys and writes it back. Two at
+  // once (the first start's line choice on its worker, the window's own save
+  // as it closes) would each write what it read, and one would drop the
+  // other's keys: one save at a time.
+  static std::mutex oneSaveAtATime;
+  std::lock_guard lock(oneSaveAtATime);
   ProfileFile::LoadState state = ProfileFile::LoadState::Missing;
   ProfileFile profile = ProfileFile::Load(file, &state);
   if (state == ProfileFile::LoadState::Unreadable) {
