@@ -8,7 +8,9 @@
 
 namespace kestrova {
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// `mode` is the new file's permission bits (0600 for a file only its owner
+// may read).
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, int mode = 0644);
 
 // The whole file, or nothing when it cannot be read (or is not a regular file).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);

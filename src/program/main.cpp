@@ -80,7 +80,10 @@ int main(int argc, char* argv[]) {
   Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
   WebFetch web;
   // A refused family, and its return, are also said on the status line.
-  HostPacer eastMoney(web, EastMoneyPacing(endpoints), [&shell](const std::string& line) {
+  // Every Kestrova process of this user draws on one budget and ban state.
+  PacingSettings pacing = EastMoneyPacing(endpoints);
+  pacing.sharedFile = UserSharedFolder() / kSharedPacingFileName;
+  HostPacer eastMoney(web, pacing, [&shell](const std::string& line) {
     shell.AppendLog(line);
     shell.SetWorkStatus(line);
   });
