@@ -87,10 +87,10 @@ struct PacingSettings {
   std::chrono::milliseconds probeGapMax{std::chrono::minutes(15)};
   std::chrono::milliseconds probeGapCeiling{std::chrono::hours(4)};
   // The families; a family's own pacing replaces pause and budget above.
-  std::vector<PacingFamily> families;
+  std::vector<PacingFamily> families{};
   // The file every Kestrova process of this user shares its budgets and
   // bans through (see SharedPacing); none: this queue's own alone.
-  std::filesystem::path sharedFile;
+  std::filesystem::path sharedFile{};
 };
 
 // The families, pauses and budgets of endpoints.ini's [pacing] section, with

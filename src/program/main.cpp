@@ -92,6 +92,8 @@ int main(int argc, char* argv[]) {
 
   // Declared before the program: it outlives every worker that asks it.
   EmbeddedDataService dataService(shell, clock, endpoints, runDirectory / "data", runDirectory / "log", &eastMoney);
+  // One per user and machine: another process's running service is used.
+  dataService.ShareWithOtherProcesses(UserSharedFolder());
   SystemPinger pinger;
   Program program(services, pinger, executable);
   const bool embedDataService = !options.noDataService && !endpoints.namesServer;

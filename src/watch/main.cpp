@@ -90,6 +90,8 @@ int main(int argc, char* argv[]) {
   Services services{clock, platform, workers, shell, web, eastMoney, endpoints, runDirectory};
   // Declared before the watcher: it outlives every worker that asks it.
   EmbeddedDataService dataService(shell, clock, endpoints, runDirectory / "data", runDirectory / "log", &eastMoney);
+  // One per user and machine: another process's running service is used.
+  dataService.ShareWithOtherProcesses(UserSharedFolder());
   Watcher watcher(services);
 
   std::thread signalWaiter([&] {
