@@ -25,6 +25,9 @@ using PacingTime = PacingClock::TimePoint;
 constexpr std::chrono::hours kFurthestWait{5};
 // What a ban found from before this boot waits before its probe.
 constexpr std::chrono::minutes kBanFromEarlierBoot{15};
+// A caller takes "now" before it waits for the lock, so another process may
+// have written a moment a little later than it: such a moment is this boot's.
+constexpr std::chrono::minutes kLaterWriter{1};
 
 long long PacingTicks(PacingTime t) {
   return static_cast<long long>(t.time_since_epoch().count());
@@ -54,7 +57,7 @@ SharedFamilyState ReadFamilyState(const PacingJson& record, PacingTime now) {
   if (auto starts = record.find("starts"); starts != record.end() && starts->is_array()) {
     for (const PacingJson& start : *starts) {
       PacingTime t = FromPacingTicks(start);
-      if (t <= now && now - t < std::chrono::minutes(5)) {
+      if (t <= now + kLaterWriter && now - t < std::chrono::minutes(5)) {
         state.starts.push_back(t);
       }
     }
@@ -76,7 +79,7 @@ SharedFamilyState ReadFamilyState(const PacingJson& record, PacingTime now) {
   }
   auto by = record.find("by");
   PacingTime until = TimeMemberOf(record, "until");
-  if (by != record.end() && by->is_string() && until > now && until <= now + kSharedFlightLimit &&
+  if (by != record.end() && by->is_string() && until > now && until <= now + kSharedFlightLimit + kLaterWriter &&
       SharedPacingFile::SenderAlive(by->get<std::string>())) {
     state.flightBy = by->get<std::string>();
     state.flightUntil = until;
