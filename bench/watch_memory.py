@@ -31,6 +31,7 @@ try:
     with open(os.path.join(run_dir, "endpoints.ini"), "w") as f:
         f.write("[endpoints]\nserver_address=127.0.0.1\napi_port=%d\ndisplay_port=%d\n" % (port, port))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+    env["KESTROVA_SHARED_DIR"] = os.path.join(run_dir, "shared")  # not the user's own desktop's
     watcher = subprocess.Popen([binary, "--run-dir", run_dir], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     samples = []

@@ -127,6 +127,7 @@ def one_run(binary, case, resolver):
         with open(os.path.join(run_dir, "config.ini"), "wb") as f:
             f.write(config.encode("gbk"))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env["KESTROVA_SHARED_DIR"] = os.path.join(run_dir, "shared")  # not the user's own desktop's
         if case == "resolver":
             env["LD_PRELOAD"] = resolver
         # 16:00 on a Monday: the feed pass and the court round run.

@@ -65,13 +65,13 @@ int RemoveStaleTempFiles(const std::filesystem::path& folder) {
   return removed;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, int mode) {
   // Each write has a temporary file of its own, so two threads saving the
   // same file at once cannot write into one another's half-written copy.
   static std::atomic<unsigned long> sequence{0};
   std::filesystem::path temp = path;
   temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++sequence);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) {
     return false;
   }

@@ -8,7 +8,9 @@
 
 namespace kestrova {
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// `mode` is the new file's permission bits (0600 for a file only its owner
+// may read).
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, int mode = 0644);
 
 // Removes the temporary files of writes that never finished in `folder`
 // (not in its subfolders): "<file>.tmp.<pid>.<n>" of a process that no longer

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "common/MarketTime.h"
@@ -145,7 +146,9 @@ HostPacer::HostPacer(const WebFetch& web, PacingSettings settings, Reporter repo
       report_(std::move(report)),
       clock_(steadyClock_),
       ownFamily_{settings_.pause, std::chrono::milliseconds(0), settings_.perMinute, settings_.perFiveMinutes},
-      timeOfDay_(BeijingTimeOfDay) {}
+      timeOfDay_(BeijingTimeOfDay) {
+  ShareThrough(settings_.sharedFile);
+}
 
 HostPacer::HostPacer(Sender send, PacingSettings settings, Reporter report, PacingClock& clock)
     : send_(std::move(send)),
@@ -153,7 +156,21 @@ HostPacer::HostPacer(Sender send, PacingSettings settings, Reporter report, Paci
       report_(std::move(report)),
       clock_(clock),
       ownFamily_{settings_.pause, std::chrono::milliseconds(0), settings_.perMinute, settings_.perFiveMinutes},
-      timeOfDay_(BeijingTimeOfDay) {}
+      timeOfDay_(BeijingTimeOfDay) {
+  ShareThrough(settings_.sharedFile);
+}
+
+void HostPacer::ShareThrough(const std::filesystem::path& file) {
+  if (file.empty()) {
+    return;
+  }
+  senderName_ = SharedPacingFile::NewSenderName();
+  shared_ = std::make_unique<SharedPacingFile>(file, [this](const std::string& line) {
+    if (report_) {
+      report_(line);
+    }
+  });
+}
 
 void HostPacer::SetTimeOfDay(std::function<std::string(std::chrono::seconds)> timeOfDay) {
   std::lock_guard lock(mutex_);
@@ -235,45 +252,164 @@ FetchResult HostPacer::PacedSend(const ServiceRequest& request, const StillWante
     lock.lock();
     return yes;
   };
+  std::string news;
+  auto tell = [&] {
+    if (!news.empty() && report_) {
+      report_(news);
+    }
+    news.clear();
+  };
   while (true) {
     if (cancelled_ || !wanted() || cancelled_) {
-      return leave();
+      FetchResult left = leave();
+      tell();
+      return left;
     }
     if (ticket != state.nowServing || state.inFlight) {
       wake_.wait(lock);
       continue;
     }
-    const PacingClock::TimePoint now = clock_.Now();
-    if (state.banned && now < state.nextProbe) {
+    PacingClock::TimePoint allowed{};
+    Turn turn = TakeTurn(state, family, clock_.Now(), allowed, news);
+    if (turn == Turn::HeldBack) {
       // Refused: nothing goes to the family until the probe is due.
       FetchResult held = leave();
       held.heldBack = true;
+      tell();
       return held;
     }
-    const PacingClock::TimePoint allowed = std::max(state.nextStart, BudgetAllows(state, now));
-    if (now >= allowed) {
+    if (turn == Turn::Go) {
       break;
+    }
+    if (!news.empty()) {
+      lock.unlock();
+      tell();
+      lock.lock();
+      continue;
     }
     clock_.WaitUntil(lock, wake_, allowed);
   }
-  // Its turn, and still wanted when the loop last asked: it goes now.
-  state.probing = state.banned;
-  state.inFlight = true;
-  state.startsInWindow.push_back(clock_.Now());
+  // Its turn, and still wanted when the loop last asked: it goes now (and
+  // is marked as on the line).
   lock.unlock();
+  tell();
 
   FetchResult result = send_(request);
 
   lock.lock();
-  std::string news = Settle(state, family, result, clock_.Now());
+  news = SettleShared(state, family, result, clock_.Now());
   state.inFlight = false;
   ServeNext(state);
   lock.unlock();
   wake_.notify_all();
-  if (!news.empty() && report_) {
-    report_(news);
-  }
+  tell();
   return result;
+}
+
+HostPacer::Turn HostPacer::TakeTurn(HostState& state, const std::string& family, PacingClock::TimePoint now,
+                                    PacingClock::TimePoint& until, std::string& news) {
+  // Another process's request on the line holds the family as one of ours
+  // would; its end is not signalled here, so the file is looked at again.
+  constexpr std::chrono::milliseconds kLookAgain{200};
+  auto decide = [&](const SharedFamilyState* shared) {
+    if (state.banned && now < state.nextProbe) {
+      return Turn::HeldBack;
+    }
+    until = std::max(state.nextStart, BudgetAllows(state, now));
+    if (shared != nullptr && !shared->flightBy.empty() && shared->flightBy != senderName_) {
+      until = std::max(until, std::min(shared->flightUntil, now + kLookAgain));
+    }
+    if (now < until) {
+      return Turn::Wait;
+    }
+    state.probing = state.banned;
+    state.inFlight = true;
+    state.startsInWindow.push_back(now);
+    return Turn::Go;
+  };
+  SharedPacingFile* file = Shared();
+  if (file == nullptr) {
+    return decide(nullptr);
+  }
+  Turn turn = Turn::Wait;
+  file->Change(SharedKey(family), now, [&](SharedFamilyState& shared) {
+    news = TakeShared(state, family, shared, now);
+    turn = decide(&shared);
+    if (turn != Turn::Go) {
+      return false;
+    }
+    PutShared(state, shared);
+    shared.flightBy = senderName_;
+    shared.flightUntil = now + kSharedFlightLimit;
+    return true;
+  });
+  return turn;
+}
+
+std::string HostPacer::SettleShared(HostState& state, const std::string& family, const FetchResult& result,
+                                    PacingClock::TimePoint end) {
+  SharedPacingFile* file = Shared();
+  if (file == nullptr) {
+    return Settle(state, family, result, end);
+  }
+  std::string news;
+  file->Change(SharedKey(family), end, [&](SharedFamilyState& shared) {
+    // What the others did meanwhile first, then this request's ending on top.
+    news = TakeShared(state, family, shared, end);
+    std::string settled = Settle(state, family, result, end);
+    news = settled.empty() ? news : settled;
+    PutShared(state, shared);
+    if (shared.flightBy == senderName_) {
+      shared.flightBy.clear();
+    }
+    return true;
+  });
+  return news;
+}
+
+std::string HostPacer::TakeShared(HostState& state, const std::string& family, const SharedFamilyState& shared,
+                                  PacingClock::TimePoint now) {
+  state.startsInWindow = shared.starts;
+  state.nextStart = shared.nextStart;
+  state.failuresInRow = shared.failuresInRow;
+  state.refusalsSinceSuccess = shared.refusalsSinceSuccess;
+  state.banned = shared.banned;
+  state.nextProbe = shared.nextProbe;
+  state.probeGap = shared.probeGap;
+  if (state.banned && !state.toldBanned) {
+    state.toldBanned = true;
+    const auto wait = std::chrono::ceil<std::chrono::seconds>(std::max(state.nextProbe - now, PacingClock::TimePoint::duration::zero()));
+    return "东方财富" + LabelOf(state, family) + "接口拒绝访问，" + (timeOfDay_ ? timeOfDay_(wait) : std::string()) +
+           " 再试";
+  }
+  if (!state.banned && state.toldBanned) {
+    state.toldBanned = false;
+    return RecoveredLine(LabelOf(state, family));
+  }
+  return {};
+}
+
+void HostPacer::PutShared(const HostState& state, SharedFamilyState& shared) {
+  shared.starts = state.startsInWindow;
+  shared.nextStart = state.nextStart;
+  shared.failuresInRow = state.failuresInRow;
+  shared.refusalsSinceSuccess = state.refusalsSinceSuccess;
+  shared.banned = state.banned;
+  shared.nextProbe = state.nextProbe;
+  shared.probeGap = state.probeGap;
+}
+
+std::string HostPacer::SharedKey(const std::string& family) const {
+  for (const PacingFamily& named : settings_.families) {
+    if (named.name == family) {
+      std::string key = family + " ";
+      for (const std::string& host : named.hosts) {
+        key += host + ",";
+      }
+      return key;
+    }
+  }
+  return family;
 }
 
 void HostPacer::ServeNext(HostState& state) {
@@ -323,6 +459,7 @@ std::string HostPacer::Settle(HostState& state, const std::string& family, const
     state.failuresInRow = 0;
     state.refusalsSinceSuccess = 0;
     state.banned = false;
+    state.toldBanned = false;
     state.probeGap = std::chrono::milliseconds(0);
     state.nextStart = end + pause;
     return wasBanned ? RecoveredLine(LabelOf(state, family)) : news;
@@ -339,6 +476,7 @@ std::string HostPacer::Settle(HostState& state, const std::string& family, const
   }
   if (ending == Ending::Refusal && ++state.refusalsSinceSuccess >= settings_.refusalsForBan && !state.banned) {
     state.banned = true;
+    state.toldBanned = true;
     state.probeGap = std::chrono::milliseconds(0);
     state.nextProbe = end + settings_.banMinimum;
     const auto wait = std::chrono::ceil<std::chrono::seconds>(state.nextProbe - clock_.Now());
@@ -374,11 +512,17 @@ bool HostPacer::Cancelled() const {
 }
 
 int HostPacer::BudgetLeft(std::string_view host) const {
+  const std::string family = FamilyOf(host);
+  std::optional<HostState> sharedView;
+  if (SharedPacingFile* file = Shared()) {
+    // The file's starts are every process's.
+    sharedView.emplace();
+    sharedView->startsInWindow = file->Look(SharedKey(family), clock_.Now()).starts;
+  }
   std::lock_guard lock(mutex_);
-  const HostState* found = FindStateOf(host);
+  const HostState* found = sharedView ? &*sharedView : FindStateOf(host);
   const PacingClock::TimePoint now = clock_.Now();
   const FamilyPacing* pacing = &ownFamily_;
-  const std::string family = FamilyOf(host);
   for (const PacingFamily& named : settings_.families) {
     if (named.name == family) {
       pacing = &named.pacing;
@@ -398,6 +542,10 @@ int HostPacer::BudgetLeft(std::string_view host) const {
 bool HostPacer::IsBanned(std::string_view host) const {
   if (banSource_ != nullptr && banSource_->IsBanned(host)) {
     return true;
+  }
+  if (SharedPacingFile* file = Shared()) {
+    // A ban another process met holds this one too.
+    return file->Look(SharedKey(FamilyOf(host)), clock_.Now()).banned;
   }
   std::lock_guard lock(mutex_);
   const HostState* found = FindStateOf(host);

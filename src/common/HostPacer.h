@@ -13,12 +13,17 @@
 // the gap doubling after each failed probe up to `probeGapCeiling`; the first
 // success ends it. A host that cannot be reached at all (no network, no name
 // resolution) is an outage, not a ban. Callers keep their own request texts,
-// headers and time-outs; only the timing belongs here.
+// headers and time-outs; only the timing belongs here. With a shared file
+// (PacingSettings::sharedFile) the budget, the one request in flight, the
+// pause and the ban of each family are those of every Kestrova process of
+// the user on this machine, since East Money sees them all as one address.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +34,7 @@
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "common/PacingClock.h"
+#include "common/SharedPacing.h"
 #include "common/ServiceRequest.h"
 
 namespace kestrova {
@@ -81,7 +87,10 @@ struct PacingSettings {
   std::chrono::milliseconds probeGapMax{std::chrono::minutes(15)};
   std::chrono::milliseconds probeGapCeiling{std::chrono::hours(4)};
   // The families; a family's own pacing replaces pause and budget above.
-  std::vector<PacingFamily> families;
+  std::vector<PacingFamily> families{};
+  // The file every Kestrova process of this user shares its budgets and
+  // bans through (see SharedPacing); none: this queue's own alone.
+  std::filesystem::path sharedFile{};
 };
 
 // The families, pauses and budgets of endpoints.ini's [pacing] section, with
@@ -155,12 +164,32 @@ class HostPacer {
     int failuresInRow = 0;
     int refusalsSinceSuccess = 0;
     bool banned = false;
+    bool toldBanned = false;                 // the ban line was said, the "back" line not yet
     bool probing = false;                    // the request in flight is the ban's probe
     PacingClock::TimePoint nextProbe{};      // while banned: when a request may go again
     std::chrono::milliseconds probeGap{0};  // the wait after the last failed probe
     std::deque<PacingClock::TimePoint> startsInWindow;  // the last five minutes' request starts
   };
 
+  enum class Turn { Go, Wait, HeldBack };
+  // At the head of its family's queue here: whether the request may go now
+  // (then marked as on the line, here and in the shared file), must wait
+  // until `until`, or is held back by a ban. Adds to `news` the ban or its
+  // end that another process saw.
+  Turn TakeTurn(HostState& state, const std::string& family, PacingClock::TimePoint now,
+                PacingClock::TimePoint& until, std::string& news);
+  // Settle, on the shared file's state of the family when there is one.
+  std::string SettleShared(HostState& state, const std::string& family, const FetchResult& result,
+                           PacingClock::TimePoint end);
+  // Takes the shared file's view of the family into `state`; returns the
+  // line to say when that view brings a ban, or its end, not yet said here.
+  std::string TakeShared(HostState& state, const std::string& family, const SharedFamilyState& shared,
+                         PacingClock::TimePoint now);
+  static void PutShared(const HostState& state, SharedFamilyState& shared);
+  // The family's name in the shared file: its name and hosts, so queues
+  // pointed at other hosts (a test's loopback fakes) never share a budget
+  // with East Money's.
+  std::string SharedKey(const std::string& family) const;
   // Records how the request ended and when the host may be asked again;
   // returns a line for the log when the host's ban state changed.
   std::string Settle(HostState& state, const std::string& family, const FetchResult& result,
@@ -168,6 +197,9 @@ class HostPacer {
   std::chrono::milliseconds Backoff(int failuresInRow) const;
   // The next ticket in line, past any that left the queue.
   static void ServeNext(HostState& state);
+  void ShareThrough(const std::filesystem::path& file);
+  // The shared file while it can be used.
+  SharedPacingFile* Shared() const { return shared_ && shared_->Working() ? shared_.get() : nullptr; }
   // Requests started to the host less than `window` before `now`.
   static std::size_t StartsWithin(const HostState& state, PacingClock::TimePoint now,
                                   std::chrono::steady_clock::duration window);
@@ -193,6 +225,8 @@ class HostPacer {
   std::mt19937 random_{std::random_device{}()};
   std::function<std::string(std::chrono::seconds)> timeOfDay_;
   const HostPacer* banSource_ = nullptr;
+  std::unique_ptr<SharedPacingFile> shared_;
+  std::string senderName_;  // this queue's name in the shared file
   bool outage_ = false;  // the last request found no network at all
   bool cancelled_ = false;
 };

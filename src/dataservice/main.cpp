@@ -10,6 +10,7 @@
 #include "common/Endpoints.h"
 #include "dataservice/DataService.h"
 #include "dataservice/http/InstallationKey.h"
+#include "shell/RunDirectory.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
   options.dataDir = dataDir;
   Endpoints endpoints = Endpoints::Load(endpointsFile);
   options.pacing = EastMoneyPacing(endpoints);
+  // The desktops and watchers of this user on this machine share its address.
+  options.pacing.sharedFile = UserSharedFolder() / kSharedPacingFileName;
   dataservice::InstallationKey key = dataservice::ApplyInstallationKey(options.dataDir, endpoints);
   if (key.made) {
     std::cout << "kestrova-dataservice: made this installation's key in " << key.file.string()

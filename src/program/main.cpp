@@ -80,7 +80,10 @@ int main(int argc, char* argv[]) {
   Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
   WebFetch web;
   // A refused family, and its return, are also said on the status line.
-  HostPacer eastMoney(web, EastMoneyPacing(endpoints), [&shell](const std::string& line) {
+  // Every Kestrova process of this user draws on one budget and ban state.
+  PacingSettings pacing = EastMoneyPacing(endpoints);
+  pacing.sharedFile = UserSharedFolder() / kSharedPacingFileName;
+  HostPacer eastMoney(web, pacing, [&shell](const std::string& line) {
     shell.AppendLog(line);
     shell.SetWorkStatus(line);
   });
@@ -89,6 +92,8 @@ int main(int argc, char* argv[]) {
 
   // Declared before the program: it outlives every worker that asks it.
   EmbeddedDataService dataService(shell, clock, endpoints, runDirectory / "data", runDirectory / "log", &eastMoney);
+  // One per user and machine: another process's running service is used.
+  dataService.ShareWithOtherProcesses(UserSharedFolder());
   SystemPinger pinger;
   Program program(services, pinger, executable);
   const bool embedDataService = !options.noDataService && !endpoints.namesServer;

@@ -16,6 +16,11 @@ std::filesystem::path UserDataFolder() {
   return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share" / "kestrova";
 }
 
+std::filesystem::path UserSharedFolder() {
+  const char* shared = std::getenv("KESTROVA_SHARED_DIR");
+  return shared != nullptr && *shared != '\0' ? std::filesystem::path(shared) : UserDataFolder();
+}
+
 bool IsInstalledProgram(const std::filesystem::path& executableFolder) {
   std::error_code ec;
   return executableFolder.filename() == "bin" &&

@@ -21,6 +21,12 @@ bool PrepareRunDirectory(const std::filesystem::path& runDirectory);
 // $XDG_DATA_HOME/kestrova, else ~/.local/share/kestrova.
 std::filesystem::path UserDataFolder();
 
+// Where every Kestrova process of this user on this machine meets: the East
+// Money pacing they share and the one embedded data service. The user data
+// folder, or $KESTROVA_SHARED_DIR when set (a benchmark's or a test's
+// processes keep to their own).
+std::filesystem::path UserSharedFolder();
+
 // An installed program: the executable sits in a "bin" folder beside
 // "share/kestrova" (the package's layout, /usr/bin and /usr/share/kestrova).
 // Such a program keeps its files in the user's data folder, finds its

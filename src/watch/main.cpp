@@ -91,11 +91,16 @@ int main(int argc, char* argv[]) {
   Workers workers;
   Endpoints endpoints = Endpoints::Load(runDirectory / kEndpointsFileName);
   WebFetch web;
-  HostPacer eastMoney(web, EastMoneyPacing(endpoints), [&shell](const std::string& line) { shell.AppendLog(line); });
+  // Every Kestrova process of this user draws on one budget and ban state.
+  PacingSettings pacing = EastMoneyPacing(endpoints);
+  pacing.sharedFile = UserSharedFolder() / kSharedPacingFileName;
+  HostPacer eastMoney(web, pacing, [&shell](const std::string& line) { shell.AppendLog(line); });
   eastMoney.SetTimeOfDay(MarketTimeOfDay(clock));
   Services services{clock, platform, workers, shell, web, eastMoney, endpoints, runDirectory};
   // Declared before the watcher: it outlives every worker that asks it.
   EmbeddedDataService dataService(shell, clock, endpoints, runDirectory / "data", runDirectory / "log", &eastMoney);
+  // One per user and machine: another process's running service is used.
+  dataService.ShareWithOtherProcesses(UserSharedFolder());
   Watcher watcher(services);
 
   std::thread signalWaiter([&] {

@@ -15,6 +15,7 @@
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "dataservice/DataService.h"
+#include "wiring/DataServiceClaim.h"
 
 namespace kestrova {
 
@@ -64,19 +65,31 @@ class EmbeddedDataService {
 
   Hooks& Connect() { return hooks_; }
 
-  // Starts the service and points the server lines at it, unless the
-  // endpoints name a server (then nothing happens). False when no service
-  // runs; a start that failed says so in the log.
+  // One service per user and machine (East Money sees them all as one
+  // address): before starting one, Start looks in `sharedFolder` for the
+  // service another Kestrova process of this user runs, and uses that one
+  // instead; Poll takes it over when that process ends. Called before Start.
+  void ShareWithOtherProcesses(const std::filesystem::path& sharedFolder);
+
+  // Starts the service (or finds another process's) and points the server
+  // lines at it, unless the endpoints name a server (then nothing happens).
+  // False when no service runs; a start that failed says so in the log.
   bool Start();
-  // Cuts what the service is answering or asking and stops it. Idempotent.
+  // Cuts what the service is answering or asking and stops it, and lets
+  // another process take it over. Idempotent.
   void Stop();
+  // A service runs in this process.
   bool Running() const;
-  // The service's port; 0 when none runs.
+  // The lines lead to the service of another process of this user.
+  bool UsesAnother() const { return usesAnother_.load(); }
+  // The service's port; 0 when none runs here.
   int Port() const;
 
   // One look at the service, on the user-interface thread: the status bar,
   // one log line when the sources cannot be reached, and the full fetches
-  // that bring the arrived data into the list.
+  // that bring the arrived data into the list. While another process's
+  // service is used: whether that process has ended, and if so taking the
+  // service over on the same port, so the lines lead on to it.
   void Poll();
   // For a full fetch that got an empty answer: the work state to show
   // instead of the failure steps, "" when no service was started here.
@@ -84,6 +97,12 @@ class EmbeddedDataService {
 
  private:
   void LogServiceLine(const std::string& line);
+  // Starts the service here on `port` (0: any) and announces it; false,
+  // without a word, when it does not start.
+  bool StartHere(int port);
+  void UseAnother(const RunningDataService& running);
+  // Poll's part while another process's service is used.
+  void LookAtOwner();
 
   Shell& shell_;
   const Clock& clock_;
@@ -94,6 +113,17 @@ class EmbeddedDataService {
   Hooks hooks_;
   std::unique_ptr<dataservice::DataService> service_;
   std::atomic<bool> running_{false};  // read by the fetch's worker
+  std::atomic<bool> usesAnother_{false};
+  std::atomic<bool> stopped_{false};
+  // The set as configured (its server lines not yet moved), with the key of
+  // the service used: what a service started here reads.
+  Endpoints configured_;
+  std::unique_ptr<DataServiceClaim> claim_;
+  int usedPort_ = 0;  // the other process's service's
+  // While another's service is used: polls until the list is fetched again
+  // after it answered that it is still preparing (0: none due).
+  std::atomic<int> pollsUntilRefetch_{0};
+  bool toldNoTakeover_ = false;
   std::mutex logMutex_;
 
   // Poll's memory, touched on the user-interface thread only.

@@ -9,6 +9,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Endpoints.h"
+#include "support/TempDir.h"
 
 namespace kestrova {
 namespace {
@@ -258,6 +259,108 @@ TEST(HostPacerTest, BudgetHoldsEveryMinuteAndEveryFiveMinutes) {
   // Three in the first minute; two more when it has passed; the five-minute
   // budget then holds the rest until five minutes after the first.
   EXPECT_EQ(at, (std::vector<milliseconds>{0ms, 0ms, 0ms, 60s, 60s, 300s, 300s}));
+}
+
+// Two queues over one shared file stand for two Kestrova processes of one
+// user: East Money sees one address, so they must pace as one.
+struct TwoProcesses {
+  explicit TwoProcesses(std::vector<int> statusesA, std::vector<int> statusesB = std::vector<int>(20, 200))
+      : a{clock, 100ms, std::move(statusesA), {}, {}}, b{clock, 100ms, std::move(statusesB), {}, {}} {}
+
+  PacingSettings Settings() const {
+    PacingSettings settings = TestSettings();
+    settings.families[0].pacing = {.pause = 300ms, .perMinute = 3, .perFiveMinutes = 100};
+    settings.sharedFile = dir.Path() / kSharedPacingFileName;
+    return settings;
+  }
+  HostPacer Queue(ScriptedSender& sender) {
+    return HostPacer([&sender, this](const ServiceRequest& request) {
+      if (duringNext) {
+        auto during = std::exchange(duringNext, nullptr);
+        during();
+      }
+      return sender(request);
+    }, Settings(), [this](const std::string& line) { log.push_back(line); }, clock);
+  }
+
+  test::TempDir dir;
+  ManualPacingClock clock;
+  ScriptedSender a;
+  ScriptedSender b;
+  std::function<void()> duringNext;  // runs while the next request is on the line
+  std::vector<std::string> log;
+};
+
+const std::string kQuote = "https://push2.eastmoney.com/api/qt/stock/get";
+const std::string kHistory = "https://push2his.eastmoney.com/api/qt/stock/kline/get";
+const std::string kDataCenter = "https://datacenter.eastmoney.com/api/data/v1/get";
+
+TEST(HostPacerTest, QueuesSharingTheFileKeepOnePauseAndOneBudget) {
+  TwoProcesses machine(std::vector<int>(20, 200));
+  HostPacer first = machine.Queue(machine.a);
+  HostPacer second = machine.Queue(machine.b);
+  first.PacedSend(To(kQuote));
+  first.PacedSend(To(kQuote));
+  EXPECT_EQ(second.BudgetLeft(kHistory), 1) << "the other process's requests count";
+  second.PacedSend(To(kHistory));
+  second.PacedSend(To(kQuote));
+  ASSERT_EQ(machine.a.starts.size(), 2u);
+  ASSERT_EQ(machine.b.starts.size(), 2u);
+  EXPECT_EQ(machine.b.starts[0] - machine.a.starts[1], 100ms + 300ms) << "the pause holds across processes";
+  EXPECT_EQ(machine.b.starts[1] - machine.a.starts[0], 1min) << "three a minute between both";
+  EXPECT_EQ(std::filesystem::status(first.Settings().sharedFile).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(HostPacerTest, ARequestOnTheLineInOneProcessHoldsTheFamilyInTheOther) {
+  TwoProcesses machine(std::vector<int>(5, 200));
+  HostPacer first = machine.Queue(machine.a);
+  HostPacer second = machine.Queue(machine.b);
+  PacingClock::TimePoint firstOnLine{};
+  machine.duringNext = [&] {
+    firstOnLine = machine.clock.Now();
+    second.PacedSend(To(kDataCenter));
+    second.PacedSend(To(kHistory));
+  };
+  first.PacedSend(To(kQuote));
+  ASSERT_EQ(machine.b.starts.size(), 2u);
+  EXPECT_EQ(machine.b.starts[0], firstOnLine) << "another family goes at once";
+  // This clock never lets the first request end while the second waits, so
+  // the second goes only when the first stops counting as on the line.
+  EXPECT_GE(machine.b.starts[1] - firstOnLine, kSharedFlightLimit) << "one request in flight per family";
+}
+
+TEST(HostPacerTest, ABanMetByOneProcessHoldsTheOtherUntilAProbeEndsIt) {
+  TwoProcesses machine({403}, {200, 200});
+  HostPacer first = machine.Queue(machine.a);
+  HostPacer second = machine.Queue(machine.b);
+  for (HostPacer* queue : {&first, &second}) {
+    queue->SetTimeOfDay([](std::chrono::seconds fromNow) { return "+" + std::to_string(fromNow.count()) + "s"; });
+  }
+  first.PacedSend(To(kQuote));
+  EXPECT_TRUE(second.IsBanned(kHistory));
+  EXPECT_TRUE(second.PacedSend(To(kHistory)).heldBack);
+  EXPECT_TRUE(second.PacedSend(To(kDataCenter)).ok) << "other families go on";
+  machine.clock.Advance(15min);
+  EXPECT_TRUE(second.PacedSend(To(kQuote)).ok) << "the probe is due for both";
+  EXPECT_FALSE(first.IsBanned(kQuote)) << "and its success ends the ban for both";
+  EXPECT_EQ(machine.a.starts.size(), 1u);
+  EXPECT_EQ(machine.b.starts.size(), 2u);
+  EXPECT_EQ(machine.log, (std::vector<std::string>{"东方财富行情接口拒绝访问（HTTP 403），+900s 再试",
+                                                   "东方财富行情接口拒绝访问，+900s 再试", "东方财富行情接口已恢复访问"}));
+}
+
+TEST(HostPacerTest, ACorruptSharedFileStartsFreshAndSaysSoOnce) {
+  TwoProcesses machine(std::vector<int>(3, 200));
+  ASSERT_TRUE(WriteFileAtomically(machine.Settings().sharedFile, "{\"families\": [1, 2"));
+  HostPacer first = machine.Queue(machine.a);
+  EXPECT_FALSE(first.IsBanned(kQuote));
+  EXPECT_TRUE(first.PacedSend(To(kQuote)).ok);
+  EXPECT_TRUE(first.PacedSend(To(kQuote)).ok);
+  ASSERT_EQ(machine.log.size(), 1u);
+  EXPECT_NE(machine.log[0].find("已重新开始记录"), std::string::npos) << machine.log[0];
+  HostPacer second = machine.Queue(machine.b);
+  EXPECT_EQ(second.BudgetLeft(kQuote), 1) << "the file is whole again";
 }
 
 TEST(HostPacerTest, ARequestNoLongerWantedAtItsTurnIsNotSent) {

@@ -54,6 +54,9 @@ struct EmbeddedProgram {
     t.endpoints = Endpoints::Load(t.dir.Path() / kEndpointsFileName);
     embedded = std::make_unique<EmbeddedDataService>(t.shell, t.clock, t.endpoints, t.dir.Path() / "data",
                                                      t.dir.Path() / "log", &t.eastMoney);
+    if (!sharedFolder.empty()) {
+      embedded->ShareWithOtherProcesses(sharedFolder);
+    }
     program = std::make_unique<Program>(t.services, pinger, t.dir.Path() / "kestrova");
     ConnectEmbeddedDataService(*program, *embedded);
     window = std::make_unique<ui::MainWindow>(t.services, program->mainForm, program->stList, program->life);
@@ -86,6 +89,7 @@ struct EmbeddedProgram {
   }
 
   test::TestServices t;
+  std::filesystem::path sharedFolder;  // where the processes of one user meet; none: alone
   test::FixedPinger pinger{test::kQuickEcho};
   std::unique_ptr<EmbeddedDataService> embedded;
   std::unique_ptr<Program> program;
@@ -235,6 +239,57 @@ TEST(EmbeddedDataServiceTest, FirstStartWithAServerNamedChoosesALineAndFillsTheL
   EXPECT_TRUE(QTest::qWaitFor([&] { return lineOne->isChecked(); }));
   EXPECT_NE(p.t.shell.LogText().find("已选择最快的线路一并保存"), std::string::npos) << p.t.shell.LogText();
   EXPECT_EQ(ProfileFile::Load(p.t.dir.Path() / "config.ini").Get("单选框", mainform::kLineOneRadio), "真");
+}
+
+// Two desktops (or a desktop and a watcher) of one user on one machine: the
+// second uses the service the first runs, keys and all, instead of asking
+// East Money a second time; when the first ends, the second takes the service
+// over where its lines already lead.
+TEST(EmbeddedDataServiceTest, OneServicePerUserAndMachineTakenOverWhenItsOwnerEnds) {
+  test::FakeHttpServer quoteHost;
+  quoteHost.Answer("GET", "/api/qt/clist/get", test::Reply(200, test::Fixture("eastmoney/quote_clist_st_board.json")));
+  test::TempDir shared;
+  auto first = std::make_unique<EmbeddedProgram>();
+  first->sharedFolder = shared.Path();
+  WriteEndpoints(first->t.dir.Path(), quoteHost.BaseUrl());
+  first->Open();
+  ASSERT_TRUE(first->embedded->Running());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->Rows() == 5; }, 10000)) << first->t.shell.LogText();
+  const int port = first->embedded->Port();
+  const std::size_t boardReads = quoteHost.RequestsTo("/api/qt/clist/get").size();
+
+  EmbeddedProgram second;
+  second.sharedFolder = shared.Path();
+  WriteEndpoints(second.t.dir.Path(), quoteHost.BaseUrl());
+  second.Open();
+  EXPECT_TRUE(second.embedded->UsesAnother());
+  EXPECT_FALSE(second.embedded->Running());
+  EXPECT_EQ(second.t.endpoints.apiPort, port);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.Rows() == 5; }, 10000)) << second.t.shell.LogText();
+  EXPECT_FALSE(second.FailureShown());
+  EXPECT_FALSE(std::filesystem::exists(second.t.dir.Path() / "data" / "dataservice.db"));
+  EXPECT_EQ(quoteHost.RequestsTo("/api/qt/clist/get").size(), boardReads) << "East Money was asked once";
+  const std::filesystem::path claimFile = shared.Path() / kDataServiceClaimFileName;
+  EXPECT_EQ(std::filesystem::status(claimFile).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  first.reset();  // its owner ends
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.embedded->Running(); }, 5000)) << second.t.shell.LogText();
+  EXPECT_EQ(second.embedded->Port(), port);
+  EXPECT_FALSE(second.embedded->UsesAnother());
+  EXPECT_NE(second.t.shell.LogText().find("本程序接管数据服务"), std::string::npos) << second.t.shell.LogText();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quoteHost.RequestsTo("/api/qt/clist/get").size() > boardReads; }, 5000))
+      << "the new owner reads the board";
+
+  // A file others could read may have given its key away: not used.
+  std::filesystem::permissions(claimFile, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  EmbeddedProgram third;
+  third.sharedFolder = shared.Path();
+  WriteEndpoints(third.t.dir.Path(), quoteHost.BaseUrl());
+  third.Open();
+  EXPECT_TRUE(third.embedded->Running());
+  EXPECT_NE(third.t.shell.LogText().find("readable by other users"), std::string::npos) << third.t.shell.LogText();
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ Outcome RunWatchOnce(const std::filesystem::path& runDirectory, std::filesystem:
       environment.emplace_back(text);
     }
   }
+  // Its pacing and data service meet other processes of this run only.
+  environment.push_back("KESTROVA_SHARED_DIR=" + (runDirectory / "shared").string());
   std::vector<char*> envp;
   for (std::string& entry : environment) {
     envp.push_back(entry.data());
