@@ -84,6 +84,7 @@ const char* EndingOpinionName(AuditOpinion opinion) {
       return "否定意见";
     case AuditOpinion::Unknown:
     case AuditOpinion::Standard:
+    case AuditOpinion::NonStandard:
       break;
   }
   return nullptr;
@@ -244,6 +245,9 @@ Test OpinionEnds(const AnnualCase& c) {
   if (c.opinion == AuditOpinion::Standard) {
     return {Holds::No, "审计意见为无保留意见"};
   }
+  if (c.opinion == AuditOpinion::NonStandard) {
+    return {Holds::Unknown, "审计意见非标准（类型未明）"};
+  }
   // Before the report no opinion exists: the verdict stands on the figures
   // and says the opinion is still to come; after it, no notice of a
   // non-standard opinion is no proof of a standard one.
@@ -308,7 +312,14 @@ std::string YiText(const Figure& figure) {
 
 int AwaitedReportYear(const std::string& today) {
   int year = 0;
-  return std::sscanf(today.c_str(), "%d-", &year) == 1 ? year - 1 : 0;
+  int month = 0;
+  if (std::sscanf(today.c_str(), "%d-%d", &year, &month) != 2) {
+    return 0;
+  }
+  // Until May the report of the year before and the exchange's decisions on
+  // it; from June on the current year's, whose appointed dates come in
+  // December.
+  return month <= 5 ? year - 1 : year;
 }
 
 AnnualVerdict JudgeAnnual(const AnnualCase& c) {

@@ -35,6 +35,7 @@ enum class AuditOpinion {
   Qualified,   // 保留意见
   Disclaimer,  // 无法表示意见
   Adverse,     // 否定意见
+  NonStandard,  // 非标准 of a kind not named (带强调事项段 does not end it, 保留 does)
 };
 
 // What is known of why a stock is under treatment.
@@ -90,8 +91,8 @@ AnnualVerdict JudgeAnnual(const AnnualCase& c);
 // "1.50亿", "-1.00–-0.80亿", "--" for a figure not known.
 std::string YiText(const Figure& figure);
 
-// The year whose annual report the season of `today` ("yyyy-MM-dd") awaits:
-// the year before.
+// The year whose annual report the season of `today` ("yyyy-MM-dd") is
+// about: until May the year before, from June on the current year.
 int AwaitedReportYear(const std::string& today);
 
 }  // namespace kestrova::rules

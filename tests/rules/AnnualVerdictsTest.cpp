@@ -124,6 +124,11 @@ TEST(AnnualVerdictsTest, EachCaseGetsTheVerdictTheRulesGive) {
          c.opinion = AuditOpinion::Qualified;
        }),
        K::Ends, "", "审计意见为保留意见"},
+      {"a non-standard opinion of no named kind leaves it open", with([](AnnualCase& c) {
+         c.published = "2026-04-20";
+         c.opinion = AuditOpinion::NonStandard;
+       }),
+       K::Open, "", "审计意见非标准（类型未明）"},
       {"after the report an unknown opinion leaves it open", with([](AnnualCase& c) { c.published = "2026-04-20"; }),
        K::Open, "", "审计意见未知"},
       {"revenue after deductions not given", with([](AnnualCase& c) {
@@ -184,6 +189,8 @@ TEST(AnnualVerdictsTest, FiguresReadInYi) {
   EXPECT_EQ(YiText(A(0)), "0.00亿");
   EXPECT_EQ(YiText(Figure{}), "--") << "a missing figure is never 0";
   EXPECT_EQ(AwaitedReportYear("2026-01-31"), 2025);
+  EXPECT_EQ(AwaitedReportYear("2026-05-31"), 2025) << "the exchange decides in May";
+  EXPECT_EQ(AwaitedReportYear("2026-12-14"), 2026);
 }
 
 }  // namespace
