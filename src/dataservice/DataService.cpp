@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "common/TextHelpers.h"
+#include "dataservice/http/AnnualSeasonRoute.h"
 #include "dataservice/http/DelistRoute.h"
 #include "dataservice/http/DisplayRoutes.h"
 #include "dataservice/http/HttpServer.h"
@@ -134,6 +135,7 @@ bool DataService::Start() {
     factsThread_ = std::thread([this] { FactsLoop(); });
     announcementThread_ = std::thread([this] { AnnouncementLoop(); });
     delisting_.StartLoop(options_.lookInterval);
+    annualSeason_.StartLoop(options_.lookInterval);
   }
   started_ = true;
   Log("listening on " + BaseUrl() + " with " + std::to_string(store_.Count()) + " stored stocks");
@@ -154,6 +156,7 @@ void DataService::Stop() {
   interpretations_.Stop();
   publicQuotes_.Stop();
   delisting_.StopLoop();
+  annualSeason_.StopLoop();
   if (refreshThread_.joinable()) {
     refreshThread_.join();
   }
@@ -312,6 +315,7 @@ void DataService::Route() {
       options_.quoteAnswerDeadline, HttpResponse{});
   RouteDisplayPages(*server_, DisplayContext{endpoints_, clock_, store_, interpretations_});
   RouteDelistCountdowns(*server_, endpoints_, clock_, store_);
+  RouteAnnualSeason(*server_, endpoints_, clock_, store_);
 }
 
 }  // namespace kestrova::dataservice

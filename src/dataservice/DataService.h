@@ -20,6 +20,7 @@
 #include "dataservice/sources/AnnouncementSource.h"
 #include "dataservice/store/DataStore.h"
 #include "dataservice/sources/DelistSource.h"
+#include "dataservice/sources/AnnualReportSource.h"
 #include "dataservice/sources/FactsSource.h"
 #include "dataservice/http/HttpServer.h"
 #include "dataservice/sources/PublicQuotes.h"
@@ -108,6 +109,8 @@ class DataService {
   const HostPacer& Pacer() const { return pacer_; }
   // The delisting countdowns' daily pass (tests run it with RunPass).
   DelistSource& Delisting() { return delisting_; }
+  // The annual-report season's inputs (tests run it with RunRound).
+  AnnualReportSource& AnnualSeason() { return annualSeason_; }
   // Announcement interpretations, written on a worker of their own.
   InterpretationWriter& Interpretations() { return interpretations_; }
 
@@ -167,6 +170,8 @@ class DataService {
   std::optional<MarketTime> lastFeed_;
   std::optional<MarketTime> nextRound_;
   DelistSource delisting_{endpoints_, pacer_, store_, clock_, [this](const std::string& line) { Log(line); }};
+  AnnualReportSource annualSeason_{endpoints_, pacer_, store_, clock_,
+                                   [this](const std::string& line) { Log(line); }};
 };
 
 

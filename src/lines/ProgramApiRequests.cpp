@@ -72,6 +72,11 @@ ServiceRequest DelistCountdownRequest(const ServerLines& lines) {
              10);
 }
 
+ServiceRequest AnnualSeasonRequest(const ServerLines& lines) {
+  return Get(FetchOperation::RequestObject, lines.ApiBase(1) + "/api/annual_season.php?api_key=" + lines.ApiKeyDaily(),
+             10);
+}
+
 ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view stockCode) {
   std::string base = WithScheme(lines.Addresses().publicDataBase, "http");
   std::string url = base + "/api/public/stock_bid_ask_em?symbol=" + UrlEncode(stockCode, true, true);

@@ -39,6 +39,8 @@ std::string AiInterpretationPageUrl(const ServerLines& lines, std::string_view s
 // The delisting countdowns of the whole market. Always asked of line one,
 // where the desktop's own data service answers, whichever line is chosen.
 ServiceRequest DelistCountdownRequest(const ServerLines& lines);
+// The annual-report season's table of line one's data service, with the day's key.
+ServiceRequest AnnualSeasonRequest(const ServerLines& lines);
 
 // Bid/ask and latest price of one stock from the program's public data host,
 // which does not change with the line.

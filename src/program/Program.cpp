@@ -40,6 +40,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       watchlist(s, mainForm, stList, notifier, lines, life),
       listActions(s, stList),
       riskBoard(s),
+      annualSeason(s.workers),
       scans(s, mainForm, stList),
       stockLists(s),
       popularity(s, stList),
@@ -91,6 +92,9 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   riskBoard.Connect().readDelistCountdowns = [this] {
     return SuccessBody(Send(services.web, DelistCountdownRequest(lines)));
   };
+  // The annual-report season's verdicts: line one's data service judges them.
+  annualSeason.Connect().read = [this] { return SuccessBody(Send(services.web, AnnualSeasonRequest(lines))); };
+  annualSeason.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
   filters.Connect().panelRefresh = [this](const std::string& code) { detailPanel.PanelRefresh(code); };
   newsWindow.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
   newsWindow.Connect().openAiSite = [this] { OpenAiSite(); };

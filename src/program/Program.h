@@ -27,6 +27,7 @@
 #include "watchlist/Watchlist.h"
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
+#include "riskboard/AnnualSeason.h"
 #include "riskboard/DelistAlerts.h"
 #include "riskboard/DelistCountdownSchedule.h"
 #include "riskboard/LatestDelistCountdowns.h"
@@ -69,6 +70,7 @@ class Program {
   Watchlist watchlist;
   ListActions listActions;
   RiskBoard riskBoard;
+  AnnualSeason annualSeason;
   ExchangeScans scans;
   StockAnnouncementLists stockLists;
   PopularityRanks popularity;

@@ -80,6 +80,7 @@ void AddMainFormControls(Form& form) {
            Disabled(Make(K::Check, kDailyChartCheck, "日线图", functions)),
            Make(K::Check, kRiskBoardCheck, "风险榜", functions),
            Make(K::Check, kDelistedBoardCheck, "摘帽板块", functions),
+           Make(K::Button, kAnnualSeasonButton, "年报季", functions),
            Make(K::Radio, kSortByEventRadio, "事件驱动时间", sortGroup),
            Make(K::Radio, kSortByRestructuringRadio, "重整进展时间", sortGroup),
            Make(K::Radio, kSortByStTimeRadio, "被ST时间", sortGroup),

@@ -30,6 +30,7 @@ inline constexpr std::string_view kDailyChartCheck = "选择框_打开日线图"
 inline constexpr std::string_view kRiskBoardCheck = "选择框_st新规风险榜";
 inline constexpr std::string_view kNewsWindowButton = "按钮_查看公告";
 inline constexpr std::string_view kWatchlistButton = "按钮_股价监控";
+inline constexpr std::string_view kAnnualSeasonButton = "按钮_年报季";
 
 // Full fetch and refresh
 inline constexpr std::string_view kFetchAllButton = "按钮_获取所有ST";

@@ -21,6 +21,7 @@ inline Endpoints ServiceEndpoints(const FakeHttpServer& quoteHost) {
   // The facts round asks these when the service refreshes by itself: never
   // the real hosts from a test (the quote fake answers them with 404).
   e.dataCenterBase = quoteHost.BaseUrl();
+  e.dataCenterWebBase = quoteHost.BaseUrl();
   e.companyInfoBase = quoteHost.BaseUrl();
   // The announcement thread asks loopback too (a path the fake does not know).
   e.announcementListBase = quoteHost.BaseUrl();

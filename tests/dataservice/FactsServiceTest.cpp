@@ -108,6 +108,7 @@ struct FactsHarness {
     e.account = "club-7";
     e.quoteBase = quoteHost.BaseUrl();
     e.dataCenterBase = dataCenter.BaseUrl();
+    e.dataCenterWebBase = dataCenter.BaseUrl();
     e.companyInfoBase = companyInfo.BaseUrl();
     service = std::make_unique<dataservice::DataService>(e, desktop.clock, options, [this](const std::string& line) {
       std::lock_guard lock(logMutex);

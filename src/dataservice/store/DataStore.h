@@ -15,6 +15,7 @@
 #include "dataservice/sources/CompanyFacts.h"
 #include "dataservice/sources/AnnouncementCells.h"
 #include "dataservice/store/DelistRecord.h"
+#include "dataservice/store/AnnualRecords.h"
 
 struct sqlite3;
 
@@ -118,7 +119,24 @@ class DataStore {
                             const std::string& checkedCloseDay);
   bool MarkDelistChecked(const std::string& checkedCloseDay);
 
+  // The annual-report season (DataStoreAnnual.cpp). Stores only add or
+  // replace: a stock no answer named keeps its rows. Appointments replace a
+  // stock's row of the period; a forecast notice replaces the stored rows of
+  // the stock's period unless an older notice than the stored one; an
+  // express report likewise.
+  bool StoreAppointments(const std::vector<AppointmentRecord>& rows);
+  bool StoreForecastNotices(const std::vector<ForecastRecord>& rowsOfNewestNotices);
+  bool StoreExpressReports(const std::vector<ExpressRecord>& rows);
+  std::map<std::string, AppointmentRecord> AppointmentsOf(const std::string& reportDate) const;
+  std::map<std::string, std::vector<ForecastRecord>> ForecastsOf(const std::string& reportDate) const;
+  std::map<std::string, ExpressRecord> ExpressReportsOf(const std::string& reportDate) const;
+  // When each input was last asked in full ("" never).
+  std::string AnnualMeta(const std::string& key) const;
+  bool SetAnnualMeta(const std::string& key, const std::string& value);
+
  private:
+  bool EnsureAnnualTablesLocked() const;
+  mutable bool annualTablesReady_ = false;
   bool EnsureDelistTablesLocked() const;
   mutable bool delistTablesReady_ = false;
   std::string DelistMetaLocked(const char* key) const;

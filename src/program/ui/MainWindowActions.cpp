@@ -257,6 +257,7 @@ void ConnectMainWindow(MainWindow& window, Program& program) {
   // The list's menu and the board buttons; the risk board's box.
   ConnectListActions(window.ListView(), binder, program.stList, program.listActions, program.filters);
   ConnectRiskBoardBox(window, program);
+  ConnectAnnualSeasonButton(window, program);
   program.listActions.Connect().addToWatchlist = [watchlist](const std::string& code) {
     watchlist->AddFromStList(code);
   };

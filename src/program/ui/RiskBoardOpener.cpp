@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QPointer>
 
+#include <memory>
+
 #include "program/Program.h"
 #include "shell/MainFormControls.h"
 #include "mainwindow/ui/MainWindow.h"
+#include "riskboard/ui/AnnualSeasonWindow.h"
 #include "riskboard/ui/RiskBoardWindow.h"
 #include "shell/ui/FormBinder.h"
 #include "shell/ui/ScreenPlacement.h"
@@ -60,6 +63,21 @@ void OpenRiskBoard(MainWindow& window) {
   if (box != nullptr && !box->isChecked()) {
     box->click();
   }
+}
+
+void ConnectAnnualSeasonButton(MainWindow& window, Program& program) {
+  auto open = std::make_shared<QPointer<AnnualSeasonWindow>>();
+  window.Binder().OnClicked(mainform::kAnnualSeasonButton, [&window, &program, open] {
+    if (*open) {
+      (*open)->raise();
+      (*open)->activateWindow();
+      return;
+    }
+    *open = new AnnualSeasonWindow(program.annualSeason, &window);
+    (*open)->setAttribute(Qt::WA_DeleteOnClose);
+    KeepOnScreen(*open);
+    (*open)->show();
+  });
 }
 
 }  // namespace kestrova::ui

@@ -1,0 +1,222 @@
+#include "dataservice/sources/AnnualReportAnswers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "common/EastMoneyRequests.h"
+#include "common/TextHelpers.h"
+#include "common/WebFetch.h"
+
+namespace kestrova::dataservice {
+
+namespace {
+
+constexpr char kWebDataPath[] = "/api/data/v1/get";
+constexpr char kAnnualBrowserAgent[] =
+    "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/133.0.0.0 Safari/537.36";
+
+struct AnnualReportSpec {
+  AnnualReport report;
+  const char* name;
+  const char* columns;  // joined by "%2C"
+  const char* sortColumns;
+  const char* sortTypes;
+  std::size_t rowsPerStock;  // at most, of one period
+};
+
+constexpr AnnualReportSpec kAnnualReports[] = {
+    {AnnualReport::Appointments, "RPT_PUBLIC_BS_APPOIN",
+     "SECUCODE%2CSECURITY_CODE%2CREPORT_DATE%2CFIRST_APPOINT_DATE%2CFIRST_CHANGE_DATE%2CSECOND_CHANGE_DATE"
+     "%2CTHIRD_CHANGE_DATE%2CAPPOINT_PUBLISH_DATE%2CACTUAL_PUBLISH_DATE",
+     "SECUCODE", "1", 1},
+    // Newest notice first within each stock.
+    {AnnualReport::Forecasts, "RPT_PUBLIC_OP_NEWPREDICT",
+     "SECUCODE%2CSECURITY_CODE%2CREPORT_DATE%2CNOTICE_DATE%2CPREDICT_FINANCE_CODE%2CPREDICT_FINANCE"
+     "%2CPREDICT_AMT_LOWER%2CPREDICT_AMT_UPPER%2CPREDICT_TYPE%2CPREDICT_CONTENT",
+     "SECUCODE%2CNOTICE_DATE", "1%2C-1", 20},
+    {AnnualReport::Express, "RPT_FCI_PERFORMANCEE",
+     "SECUCODE%2CSECURITY_CODE%2CREPORT_DATE%2CUPDATE_DATE%2CTOTAL_OPERATE_INCOME%2CPARENT_NETPROFIT",
+     "SECUCODE%2CUPDATE_DATE", "1%2C-1", 2},
+};
+
+const AnnualReportSpec& SpecOf(AnnualReport report) {
+  for (const AnnualReportSpec& spec : kAnnualReports) {
+    if (spec.report == report) {
+      return spec;
+    }
+  }
+  return kAnnualReports[0];
+}
+
+std::string Text(const nlohmann::json& row, const char* key) {
+  auto it = row.find(key);
+  if (it == row.end() || it->is_null()) {
+    return {};
+  }
+  return TrimCopy(it->is_string() ? it->get<std::string>() : it->dump());
+}
+
+// "2026-04-25 00:00:00" -> "2026-04-25"
+std::string Day(const nlohmann::json& row, const char* key) {
+  std::string text = Text(row, key);
+  return text.size() >= 10 ? text.substr(0, 10) : std::string();
+}
+
+std::optional<double> Number(const nlohmann::json& row, const char* key) {
+  auto it = row.find(key);
+  if (it == row.end() || it->is_null()) {
+    return std::nullopt;
+  }
+  if (it->is_number()) {
+    return it->get<double>();
+  }
+  std::string text = it->is_string() ? TrimCopy(it->get<std::string>()) : std::string();
+  if (text.empty() || text == "-") {
+    return std::nullopt;
+  }
+  return LeadingNumber(text);
+}
+
+std::string CodeOf(const nlohmann::json& row) {
+  std::string code = Text(row, "SECURITY_CODE");
+  if (code.empty()) {
+    code = Text(row, "SECUCODE").substr(0, 6);
+  }
+  return IsStockCode(code) ? code : std::string();
+}
+
+AppointmentRecord AppointmentOf(const nlohmann::json& row) {
+  AppointmentRecord r;
+  r.code = CodeOf(row);
+  r.reportDate = Day(row, "REPORT_DATE");
+  r.firstAppointed = Day(row, "FIRST_APPOINT_DATE");
+  r.published = Day(row, "ACTUAL_PUBLISH_DATE");
+  for (const char* key : {"FIRST_CHANGE_DATE", "SECOND_CHANGE_DATE", "THIRD_CHANGE_DATE"}) {
+    if (std::string day = Day(row, key); !day.empty()) {
+      r.changes += (r.changes.empty() ? "" : ",") + day;
+    }
+  }
+  // The current date: the report's own, else the latest change, else the first.
+  r.appointed = Day(row, "APPOINT_PUBLISH_DATE");
+  if (r.appointed.empty()) {
+    r.appointed = !r.changes.empty() ? r.changes.substr(r.changes.rfind(',') + 1) : r.firstAppointed;
+  }
+  return r;
+}
+
+ForecastRecord ForecastOf(const nlohmann::json& row) {
+  ForecastRecord r;
+  r.code = CodeOf(row);
+  r.reportDate = Day(row, "REPORT_DATE");
+  r.noticeDate = Day(row, "NOTICE_DATE");
+  r.indicatorCode = Text(row, "PREDICT_FINANCE_CODE");
+  r.indicator = Text(row, "PREDICT_FINANCE");
+  r.predictType = Text(row, "PREDICT_TYPE");
+  r.content = Text(row, "PREDICT_CONTENT");
+  r.low = Number(row, "PREDICT_AMT_LOWER");
+  r.high = Number(row, "PREDICT_AMT_UPPER");
+  return r;
+}
+
+ExpressRecord ExpressOf(const nlohmann::json& row) {
+  return {CodeOf(row), Day(row, "REPORT_DATE"), Day(row, "UPDATE_DATE"), Number(row, "TOTAL_OPERATE_INCOME"),
+          Number(row, "PARENT_NETPROFIT")};
+}
+
+}  // namespace
+
+std::size_t AnnualBatchCodes(AnnualReport report) {
+  return std::clamp<std::size_t>(kAnnualPageRows / SpecOf(report).rowsPerStock, 1, 100);
+}
+
+std::string AnnualPeriod(int year) {
+  return std::to_string(year) + "-12-31";
+}
+
+ServiceRequest AnnualReportRequest(const Endpoints& endpoints, AnnualReport report,
+                                   const std::vector<std::string>& stockCodes, const std::string& reportDate) {
+  if (stockCodes.empty()) {
+    return {};  // no address: fails without reaching the network
+  }
+  const AnnualReportSpec& spec = SpecOf(report);
+  std::string codes;
+  for (const std::string& code : stockCodes) {
+    codes += (codes.empty() ? "%22" : "%2C%22") + UrlEncode(SecuCode(code), true, true) + "%22";
+  }
+  const std::string filter = "(SECUCODE%20in%20(" + codes + "))(REPORT_DATE%3D%27" +
+                             UrlEncode(reportDate, true, true) + "%27)";
+  ServiceRequest r;
+  r.operation = FetchOperation::RequestObject;
+  r.request.url = endpoints.dataCenterWebBase + kWebDataPath + "?reportName=" + spec.name +
+                  "&columns=" + spec.columns + "&filter=" + filter + "&pageNumber=1&pageSize=" +
+                  std::to_string(kAnnualPageRows) + "&sortColumns=" + spec.sortColumns +
+                  "&sortTypes=" + spec.sortTypes + "&source=WEB&client=WEB";
+  r.request.headers = JoinCrLf({kAnnualBrowserAgent, "Referer: https://data.eastmoney.com/"});
+  r.request.timeoutSeconds = 15;
+  return r;
+}
+
+AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body) {
+  AnnualBatch batch;
+  batch.kind = ReadDataCenterRows(body).kind;
+  if (batch.kind != AnswerKind::Rows) {
+    return batch;
+  }
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc["result"].is_object() || !doc["result"]["data"].is_array()) {
+    batch.kind = AnswerKind::Failed;
+    return batch;
+  }
+  const nlohmann::json& result = doc["result"];
+  const nlohmann::json& data = result["data"];
+  auto number = [&](const char* key) {
+    auto it = result.find(key);
+    return it != result.end() && it->is_number() ? it->get<double>() : 0.0;
+  };
+  batch.cutOff = number("count") > static_cast<double>(data.size()) || number("pages") > 1;
+  std::map<std::string, std::string> newestNotice;  // code -> its newest notice date in the answer
+  std::vector<ForecastRecord> forecasts;
+  std::map<std::string, ExpressRecord> express;
+  for (const nlohmann::json& row : data) {
+    if (!row.is_object() || CodeOf(row).empty()) {
+      continue;
+    }
+    switch (report) {
+      case AnnualReport::Appointments:
+        batch.appointments.push_back(AppointmentOf(row));
+        break;
+      case AnnualReport::Forecasts: {
+        ForecastRecord r = ForecastOf(row);
+        std::string& newest = newestNotice[r.code];
+        newest = std::max(newest, r.noticeDate);
+        forecasts.push_back(std::move(r));
+        break;
+      }
+      case AnnualReport::Express: {
+        ExpressRecord r = ExpressOf(row);
+        auto found = express.find(r.code);
+        if (found == express.end() || r.noticeDate > found->second.noticeDate) {
+          express[r.code] = std::move(r);
+        }
+        break;
+      }
+    }
+  }
+  // A later notice (修正) replaces every row of the earlier one, whatever
+  // order the rows came in.
+  for (ForecastRecord& r : forecasts) {
+    if (r.noticeDate == newestNotice[r.code]) {
+      batch.forecasts.push_back(std::move(r));
+    }
+  }
+  for (auto& [code, r] : express) {
+    batch.express.push_back(std::move(r));
+  }
+  return batch;
+}
+
+}  // namespace kestrova::dataservice

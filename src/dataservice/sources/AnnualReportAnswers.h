@@ -1,0 +1,46 @@
+#pragma once
+// The data-center reports of the annual-report season, asked for many stocks
+// of one period in a request (filter SECUCODE in (…) and REPORT_DATE), and
+// their answers read into the records the store keeps: the appointed dates
+// (RPT_PUBLIC_BS_APPOIN), the forecasts (RPT_PUBLIC_OP_NEWPREDICT, one row
+// per indicator; of a stock only its newest notice counts, a 修正 replacing
+// what came before) and the express reports (RPT_FCI_PERFORMANCEE). No
+// network here.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Endpoints.h"
+#include "common/ServiceRequest.h"
+#include "dataservice/sources/FactAnswers.h"
+#include "dataservice/store/AnnualRecords.h"
+
+namespace kestrova::dataservice {
+
+enum class AnnualReport { Appointments, Forecasts, Express };
+
+// The data center's page holds at most this many rows whatever pageSize asks.
+inline constexpr int kAnnualPageRows = 500;
+
+// Stocks per request: so many that their rows of one period fit a page (a
+// forecast notice has up to six indicators, and a stock may have a 修正).
+std::size_t AnnualBatchCodes(AnnualReport report);
+
+// "2025-12-31" for the annual report of 2025.
+std::string AnnualPeriod(int year);
+
+ServiceRequest AnnualReportRequest(const Endpoints& endpoints, AnnualReport report,
+                                   const std::vector<std::string>& stockCodes, const std::string& reportDate);
+
+struct AnnualBatch {
+  AnswerKind kind = AnswerKind::Failed;
+  // The answer holds more rows than it gave: asked again in halves.
+  bool cutOff = false;
+  std::vector<AppointmentRecord> appointments;
+  std::vector<ForecastRecord> forecasts;  // the rows of each stock's newest notice
+  std::vector<ExpressRecord> express;     // each stock's newest
+};
+AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body);
+
+}  // namespace kestrova::dataservice
