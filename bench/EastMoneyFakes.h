@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -40,6 +41,11 @@ inline constexpr char kSnapshotPath[] = "/api/qt/stock/get";
 inline constexpr char kDataCenterPath[] = "/securities/api/data/v1/get";
 inline constexpr char kPopularityPath[] = "/api/data/companyinfo";
 inline constexpr char kAnnPath[] = "/api/security/ann";
+inline constexpr char kKlinePath[] = "/api/qt/stock/kline/get";
+inline constexpr char kBatchQuotePath[] = "/api/qt/ulist.np/get";
+inline constexpr char kAnnTextPath[] = "/api/content/ann";
+// Stocks on the whole-market board (沪深京A股), the ST board's among them.
+inline constexpr int kMarketStocks = 5500;
 // The Monday the benches stand on.
 inline constexpr char kToday[] = "2026-12-14";
 
@@ -73,22 +79,64 @@ inline std::string DayBefore(int daysBack) {
   return DateText(year_month_day{sys_days{year{2026} / 12 / 12} - days{daysBack}});
 }
 
+// Requests on the line at once to a family of hosts (East Money bans by
+// family and by address, so two hosts of one family asked at once count as
+// two at once).
+struct FamilyGauge {
+  std::atomic<int> now{0};
+  std::atomic<int> most{0};
+};
+
 // A loopback host that answers after a fixed time and counts its requests
-// and how many were on the line at once.
+// and how many were on the line at once. A benchmark may give it, before any
+// traffic, a clock for its records and a refusal schedule: while refusing it
+// answers 403, or sends its headers and closes the connection without the
+// answer (how a banning quote host shows).
 class CountingHost {
  public:
   using Builder = std::function<ScriptedAnswer(const RecordedRequest&)>;
+  // The benchmark's time of a request's arrival, in ms since its start.
+  using Stamp = std::function<long long()>;
+  // 0: answer; 403 or 429: that status; -1: close the connection unanswered.
+  using Refusal = std::function<int(long long at)>;
+  struct Arrival {
+    std::string path;
+    long long at = 0;
+    bool refused = false;
+  };
 
   CountingHost(std::string name, std::chrono::milliseconds latency) : name_(std::move(name)), latency_(latency) {}
 
   void Serve(const std::string& path, Builder build) {
     server.Answer("GET", path, [this, build = std::move(build)](const RecordedRequest& request) {
       int now = ++inFlight_;
-      int most = mostInFlight_.load();
-      while (now > most && !mostInFlight_.compare_exchange_weak(most, now)) {
+      Raise(mostInFlight_, now);
+      if (gauge != nullptr) {
+        Raise(gauge->most, ++gauge->now);
       }
-      ScriptedAnswer answer = build(request);
+      const long long at = stamp ? stamp() : 0;
+      const int refusal = refuse ? refuse(at) : 0;
+      {
+        std::lock_guard lock(arrivalsMutex_);
+        arrivals_.push_back({request.path, at, refusal != 0});
+      }
+      const auto began = std::chrono::steady_clock::now();
+      ScriptedAnswer answer;
+      if (refusal > 0) {
+        answer = Reply(refusal, "");
+      } else if (refusal < 0) {
+        answer = Reply(200, "");
+        answer.cut = true;
+      } else {
+        answer = build(request);
+      }
+      Raise(slowestMs_, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - began)
+                                             .count()));
       std::this_thread::sleep_for(latency_);
+      if (gauge != nullptr) {
+        --gauge->now;
+      }
       --inFlight_;
       return answer;
     });
@@ -97,14 +145,34 @@ class CountingHost {
   const std::string& Name() const { return name_; }
   std::size_t Count() const { return server.Requests().size(); }
   int MostInFlight() const { return mostInFlight_.load(); }
+  // The longest an answer took to make, in real ms (a fake slower than a
+  // time-out on a sped-up clock would look like a silent host).
+  int SlowestMs() const { return slowestMs_.load(); }
+  std::vector<Arrival> Arrivals() const {
+    std::lock_guard lock(arrivalsMutex_);
+    return arrivals_;
+  }
 
   FakeHttpServer server;
+  // Set before any request arrives.
+  Stamp stamp;
+  Refusal refuse;
+  FamilyGauge* gauge = nullptr;
 
  private:
+  static void Raise(std::atomic<int>& most, int now) {
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+  }
+
   std::string name_;
   std::chrono::milliseconds latency_;
   std::atomic<int> inFlight_{0};
   std::atomic<int> mostInFlight_{0};
+  std::atomic<int> slowestMs_{0};
+  mutable std::mutex arrivalsMutex_;
+  std::vector<Arrival> arrivals_;
 };
 
 struct Stock {
@@ -147,6 +215,123 @@ inline std::string BoardAnswer(const std::vector<Stock>& stocks) {
   answer["data"]["total"] = stocks.size();
   return answer.dump();
 }
+
+// The whole market (沪深京A股) of `total` stocks: the ST stocks first, then
+// listed stocks of every board with codes the ST universe never uses. One
+// stock in fifty trades near the 1 yuan face value, so the after-close
+// delisting pass asks its K-lines.
+inline std::vector<Stock> MarketUniverse(const std::vector<Stock>& st, int total) {
+  std::vector<Stock> market = st;
+  const char* prefixes[] = {"600", "601", "603", "605", "000", "001", "002", "003", "300", "301", "688"};
+  for (int k = 0; static_cast<int>(market.size()) < total; ++k) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%s%03d", prefixes[k % 11], 200 + k / 11);
+    Stock s;
+    s.code = code;
+    s.name = "样本" + std::string(code);
+    s.secucode = s.code + (s.code[0] == '6' ? ".SH" : ".SZ");
+    market.push_back(std::move(s));
+  }
+  return market;
+}
+
+// A board row of the whole market with the fields the after-close read and
+// the batched quote ask for; closes at 15:00 of the bench's day.
+inline json MarketRow(const Stock& s, std::size_t i) {
+  using namespace std::chrono;
+  const long long closeSeconds =
+      duration_cast<seconds>((sys_days{year{2026} / 12 / 14} + hours(15) - hours(8)).time_since_epoch()).count();
+  const bool nearFace = i % 50 == 17;
+  const double price = nearFace ? 1.02 + static_cast<double>(i % 7) / 100.0 : 4.0 + static_cast<double>(i % 260) / 10.0;
+  json row;
+  row["f2"] = price;
+  row["f3"] = static_cast<double>(static_cast<int>(i % 11) - 5) / 2.0;
+  row["f4"] = price * 0.01;
+  row["f5"] = 120000 + static_cast<long long>(i) * 37;
+  row["f6"] = 3.5e7 + static_cast<double>(i) * 1e4;
+  row["f12"] = s.code;
+  row["f13"] = s.code[0] == '6' ? 1 : 0;
+  row["f14"] = s.name;
+  row["f18"] = price / 1.01;
+  row["f20"] = nearFace ? 4.0e8 : 2.0e9 + static_cast<double>(i % 90) * 1e8;
+  row["f124"] = closeSeconds;
+  return row;
+}
+
+// The whole-market board in one answer (the fake server pages it, 100 rows
+// a page at most as the live host does).
+inline std::string MarketBoardAnswer(const std::vector<Stock>& market) {
+  json answer = FixtureJson("quote_clist_st_board.json");
+  json diff = json::array();
+  for (std::size_t i = 0; i < market.size(); ++i) {
+    diff.push_back(MarketRow(market[i], i));
+  }
+  answer["data"]["diff"] = std::move(diff);
+  answer["data"]["total"] = market.size();
+  return answer.dump();
+}
+
+// Whether a board request names the ST board (风险警示板) rather than the
+// whole market.
+inline bool AsksStBoard(const RecordedRequest& request) {
+  const std::string fs = Query(request, "fs");
+  return fs.find("f:4") != std::string::npos || fs.find("BK0511") != std::string::npos;
+}
+
+// The batched quote (ulist.np): the board list's shape, one row per secid
+// asked that is listed, in the order asked.
+class BatchQuoteAnswers {
+ public:
+  explicit BatchQuoteAnswers(const std::vector<Stock>& market) : shape_(FixtureJson("quote_clist_st_board.json")) {
+    for (std::size_t i = 0; i < market.size(); ++i) {
+      rows_[market[i].code] = MarketRow(market[i], i);
+    }
+  }
+
+  ScriptedAnswer operator()(const RecordedRequest& request) const {
+    json diff = json::array();
+    for (const std::string& secid : SplitNonEmpty(Query(request, "secids"), ",")) {
+      auto found = rows_.find(secid.substr(secid.find('.') + 1));
+      if (found != rows_.end()) {
+        diff.push_back(found->second);
+      }
+    }
+    json answer = shape_;
+    answer["data"]["total"] = diff.size();
+    answer["data"]["diff"] = std::move(diff);
+    return Reply(200, answer.dump());
+  }
+
+ private:
+  json shape_;
+  std::map<std::string, json> rows_;
+};
+
+// Day K-lines (the history host): the recorded answer with the code asked
+// and 30 days around the face value.
+class KlineAnswers {
+ public:
+  KlineAnswers() : sample_(FixtureJson("quote_kline.json")["sample_A_601872_daily_11fields"]) {}
+
+  ScriptedAnswer operator()(const RecordedRequest& request) const {
+    const std::string secid = Query(request, "secid");
+    json answer = sample_;
+    answer["data"]["code"] = secid.substr(secid.find('.') + 1);
+    json klines = json::array();
+    for (int back = 29; back >= 0; --back) {
+      const double close = 0.96 + static_cast<double>(back % 9) / 100.0;
+      char line[160];
+      std::snprintf(line, sizeof line, "%s,%.2f,%.2f,%.2f,%.2f,120000,12000000.00,3.00,0.50,0.01,1.20",
+                    DayBefore(back).c_str(), close, close, close + 0.02, close - 0.02);
+      klines.push_back(line);
+    }
+    answer["data"]["klines"] = std::move(klines);
+    return Reply(200, answer.dump());
+  }
+
+ private:
+  json sample_;
+};
 
 // The quote host's snapshot of one stock (any listed stock, on the board or
 // not): the recorded snapshot carrying the code asked.
@@ -318,6 +503,12 @@ class PopularityAnswers {
 // is listed only from its publication time on.
 class AnnouncementAnswers {
  public:
+  // An announcement as listed: its time and its text as sent.
+  struct Item {
+    std::string eiTime;
+    std::string text;
+  };
+
   // The market time now, "yyyy-MM-dd hh:mm:ss".
   using NowText = std::function<std::string()>;
 
@@ -333,7 +524,7 @@ class AnnouncementAnswers {
       const int spellPage = 1 + static_cast<int>(i % 3);
       const int spellIndex = (spellPage - 1) * 100 + 10 + static_cast<int>(i % 50);
       const int total = spellIndex + 120;
-      std::vector<json>& history = histories_[s.code];
+      std::vector<Item>& history = histories_[s.code];
       auto item = [&](const std::string& artCode, const std::string& title, const std::string& eiTime,
                       const std::string& column) {
         json a = recorded;
@@ -350,53 +541,84 @@ class AnnouncementAnswers {
         return a;
       };
       if (i % 6 == 0) {
-        history.push_back(item("AN" + s.code + "T0001", "关于公司股票交易风险提示的公告",
-                               std::string(kToday) + " 16:05:00:000", "风险提示"));
+        history.push_back(Listed(item("AN" + s.code + "T0001", "关于公司股票交易风险提示的公告",
+                                      std::string(kToday) + " 16:05:00:000", "风险提示")));
       }
       for (int j = 0; j < total; ++j) {
         std::string eiTime = DayBefore(j * 3) + " 18:30:00:000";
         char art[32];
         std::snprintf(art, sizeof art, "AN%s%05d", s.code.c_str(), j);
         if (j == spellIndex) {
-          history.push_back(item(art, "关于公司股票因2024年度经审计的净资产为负值被实施退市风险警示的公告", eiTime,
-                                 "风险提示"));
+          history.push_back(Listed(item(art, "关于公司股票因2024年度经审计的净资产为负值被实施退市风险警示的公告",
+                                        eiTime, "风险提示")));
         } else {
-          history.push_back(item(art, titles[j % 6], eiTime, columns[j % 6]));
+          history.push_back(Listed(item(art, titles[j % 6], eiTime, columns[j % 6])));
         }
       }
     }
   }
 
+  static Item Listed(const json& a) { return {a["eiTime"].get<std::string>(), a.dump()}; }
+
   ScriptedAnswer operator()(const RecordedRequest& request) const {
-    std::vector<std::string> codes = SplitNonEmpty(Query(request, "stock_list"), ",");
-    const int pageIndex = std::max(1, std::atoi(Query(request, "page_index").c_str()));
-    const int pageSize = std::clamp(std::atoi(Query(request, "page_size").c_str()), 1, 100);
+    const std::vector<std::string> codes = SplitNonEmpty(Query(request, "stock_list"), ",");
+    const std::size_t pageIndex = static_cast<std::size_t>(std::max(1, std::atoi(Query(request, "page_index").c_str())));
+    const std::size_t pageSize =
+        static_cast<std::size_t>(std::clamp(std::atoi(Query(request, "page_size").c_str()), 1, 100));
     const std::string now = now_ ? now_() : std::string();
-    auto eiTime = [](const json* a) -> const std::string& { return (*a)["eiTime"].get_ref<const std::string&>(); };
-    std::vector<const json*> listed;
+    // Each history is newest first: skip what is not published yet, then
+    // merge the stocks' lists newest first (a tie keeps the order the codes
+    // were named in) only as far as the page asked reaches, so an answer
+    // costs little even for many stocks on a sped-up clock.
+    struct Cursor {
+      const std::vector<Item>* items;
+      std::size_t next;
+    };
+    std::vector<Cursor> cursors;
+    std::size_t totalHits = 0;
     for (const std::string& code : codes) {
-      if (auto history = histories_.find(code); history != histories_.end()) {
-        for (const json& a : history->second) {
-          if (now.empty() || eiTime(&a).compare(0, now.size(), now) <= 0) {
-            listed.push_back(&a);
-          }
+      auto history = histories_.find(code);
+      if (history == histories_.end()) {
+        continue;
+      }
+      std::size_t first = 0;
+      while (!now.empty() && first < history->second.size() &&
+             history->second[first].eiTime.compare(0, now.size(), now) > 0) {
+        ++first;
+      }
+      totalHits += history->second.size() - first;
+      cursors.push_back({&history->second, first});
+    }
+    const std::size_t from = (pageIndex - 1) * pageSize;
+    std::string list;
+    std::size_t listed = 0;
+    for (std::size_t k = 0; k < from + pageSize; ++k) {
+      Cursor* newest = nullptr;
+      for (Cursor& cursor : cursors) {
+        if (cursor.next < cursor.items->size() &&
+            (newest == nullptr ||
+             (*cursor.items)[cursor.next].eiTime > (*newest->items)[newest->next].eiTime)) {
+          newest = &cursor;
         }
       }
-    }
-    if (codes.size() > 1) {
-      std::stable_sort(listed.begin(), listed.end(), [&](const json* a, const json* b) { return eiTime(a) > eiTime(b); });
-    }
-    json list = json::array();
-    for (std::size_t k = static_cast<std::size_t>((pageIndex - 1) * pageSize);
-         k < listed.size() && k < static_cast<std::size_t>(pageIndex * pageSize); ++k) {
-      list.push_back(*listed[k]);
+      if (newest == nullptr) {
+        break;
+      }
+      if (k >= from) {
+        list += listed++ == 0 ? "" : ",";
+        list += (*newest->items)[newest->next].text;
+      }
+      ++newest->next;
     }
     json answer = envelope_;
-    answer["data"]["page_size"] = list.size();
+    answer["data"]["page_size"] = listed;
     answer["data"]["page_index"] = pageIndex;
-    answer["data"]["total_hits"] = listed.size();
-    answer["data"]["list"] = std::move(list);
-    ScriptedAnswer reply = Reply(200, answer.dump());
+    answer["data"]["total_hits"] = totalHits;
+    answer["data"]["list"] = json::array();
+    std::string body = answer.dump();
+    const std::string empty = "\"list\":[]";
+    body.replace(body.find(empty), empty.size(), "\"list\":[" + list + "]");
+    ScriptedAnswer reply = Reply(200, std::move(body));
     reply.contentType = "application/json; charset=utf-8";
     return reply;
   }
@@ -404,7 +626,7 @@ class AnnouncementAnswers {
  private:
   NowText now_;
   json envelope_;
-  std::map<std::string, std::vector<json>> histories_;
+  std::map<std::string, std::vector<Item>> histories_;
 };
 
 // Every East Money host a bench's traffic goes to, answering like the live
@@ -415,18 +637,26 @@ class FakeEastMoney {
   FakeEastMoney(const std::vector<Stock>& stocks, std::chrono::milliseconds latency,
                 AnnouncementAnswers::NowText now = {})
       : board_(BoardAnswer(stocks)),
+        market_(MarketUniverse(stocks, std::max<int>(kMarketStocks, static_cast<int>(stocks.size())))),
+        marketBoard_(MarketBoardAnswer(market_)),
+        batchQuoteAnswers_(market_),
         dataCenterAnswers_(stocks),
         annAnswers_(stocks, std::move(now)),
         quote("quote", latency),
+        history("quote-history", latency),
         dataCenter("data-center", latency),
         companyInfo("company-info", latency),
         announcements("announcement-list", latency),
         stray("other", latency) {
-    quote.Serve(kBoardPath, [this](const RecordedRequest&) { return Reply(200, board_); });
+    quote.Serve(kBoardPath,
+                [this](const RecordedRequest& r) { return Reply(200, AsksStBoard(r) ? board_ : marketBoard_); });
     quote.Serve(kSnapshotPath, [this](const RecordedRequest& r) { return snapshotAnswers_(r); });
+    quote.Serve(kBatchQuotePath, [this](const RecordedRequest& r) { return batchQuoteAnswers_(r); });
+    history.Serve(kKlinePath, [this](const RecordedRequest& r) { return klineAnswers_(r); });
     dataCenter.Serve(kDataCenterPath, [this](const RecordedRequest& r) { return dataCenterAnswers_(r); });
     companyInfo.Serve(kPopularityPath, [this](const RecordedRequest& r) { return popularityAnswers_(r); });
     announcements.Serve(kAnnPath, [this](const RecordedRequest& r) { return annAnswers_(r); });
+    announcements.Serve(kAnnTextPath, [this](const RecordedRequest&) { return Reply(200, annText_); });
   }
 
   // Endpoints with every outside service on these hosts.
@@ -435,11 +665,16 @@ class FakeEastMoney {
     endpoints.salt = "B3nchSalt#01";
     endpoints.account = "bench";
     endpoints.quoteBase = quote.server.BaseUrl();
+    endpoints.historyBase = history.server.BaseUrl();
     endpoints.dataCenterBase = dataCenter.server.BaseUrl();
     endpoints.companyInfoBase = companyInfo.server.BaseUrl();
     endpoints.announcementListBase = announcements.server.BaseUrl();
-    for (std::string* base : {&endpoints.announcementTextBase, &endpoints.newsListBase, &endpoints.dataCenterWebBase,
-                              &endpoints.historyBase, &endpoints.klinePictureBase, &endpoints.pdfBase,
+    // The other hosts of a family are its fakes too, so what a program asks
+    // of them counts against their family (a path no fake answers shows).
+    endpoints.dataCenterWebBase = dataCenter.server.BaseUrl();
+    endpoints.announcementTextBase = announcements.server.BaseUrl();
+    endpoints.newsListBase = announcements.server.BaseUrl();
+    for (std::string* base : {&endpoints.klinePictureBase, &endpoints.pdfBase,
                               &endpoints.financeNewsBase, &endpoints.feishuBase, &endpoints.larkBase,
                               &endpoints.courtBase, &endpoints.disclosureSearchBase}) {
       *base = stray.server.BaseUrl();
@@ -447,18 +682,31 @@ class FakeEastMoney {
     return endpoints;
   }
 
-  std::vector<const CountingHost*> Hosts() const { return {&quote, &dataCenter, &companyInfo, &announcements, &stray}; }
+  std::vector<const CountingHost*> Hosts() const {
+    return {&quote, &history, &dataCenter, &companyInfo, &announcements, &stray};
+  }
+  std::vector<CountingHost*> Hosts() {
+    return {&quote, &history, &dataCenter, &companyInfo, &announcements, &stray};
+  }
+  // The whole market, the ST stocks first.
+  const std::vector<Stock>& Market() const { return market_; }
 
  private:
   // The answers outlive the hosts that serve them.
   std::string board_;
+  std::vector<Stock> market_;
+  std::string marketBoard_;
   SnapshotAnswers snapshotAnswers_;
+  BatchQuoteAnswers batchQuoteAnswers_;
+  KlineAnswers klineAnswers_;
   DataCenterAnswers dataCenterAnswers_;
   PopularityAnswers popularityAnswers_;
   AnnouncementAnswers annAnswers_;
+  std::string annText_ = FixtureJson("ann_content.json").dump();
 
  public:
   CountingHost quote;
+  CountingHost history;  // push2his: the quote family
   CountingHost dataCenter;
   CountingHost companyInfo;
   CountingHost announcements;

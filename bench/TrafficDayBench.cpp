@@ -1,24 +1,33 @@
-// A trading day of East Money traffic from a cold start, time-compressed:
-// the program as one process — the embedded data service (empty store,
-// its own threads) and the desktop's polling that reaches East Money —
-// with every request going through the one shared queue, on a clock that
-// runs --scale times faster than real time. Prints per host what the hosts
-// would see (requests in all, the most in any sliding minute and five
-// minutes, the most at once, the first fill against the rest of the day)
-// and when each kind of cell was complete. Exits non-zero when a host saw
-// two requests at once or more than the per-minute or five-minute budget.
+// A day of East Money traffic from a cold start, time-compressed: one
+// machine (one address) running the program — the embedded data service
+// (empty store, its own threads) and the desktop's parts that reach East
+// Money — and, with --watcher, a kestrova-watch beside it with its own
+// embedded service and the watchlist polling (the watcher then holds the
+// monitors, so the desktop polls no watchlist). Every process has its own
+// East Money queue, as each program has today. The clock runs --scale times
+// faster than real time, and so does every deadline and time-out (the
+// service's quote deadline, the desktop's time-out on the service, every
+// request's time-out), so fallbacks happen when they would.
 //
-// The desktop's parts that reach East Money: the popularity column (a
-// round asked for every 30 s in 09:15–15:05 and 15:20–23:59, as the price
-// and ST information refreshes ask) and the watchlist (every 2 minutes in
-// 09:15–15:01, the service's public quote of each stock, East Money's quote
-// host itself only when that answer is empty). The desktop's feed pass, price
-// refresh and column-change checks ask only the service, never East Money,
-// so they are left out.
+// The hosts are the loopback fakes of EastMoneyFakes.h; what arrives at them
+// is counted by family (as the queue's settings name them) and by path, so
+// whatever the program sends — a snapshot per stock or one batched quote, one
+// service per machine or two — is what the tables show. A --ban makes every
+// host of a family refuse for a stretch of the first day (the connection
+// closed after the headers, or --ban-answer 403), as East Money's quote hosts
+// do for a whole address.
 //
-// The hosts are the loopback fakes of EastMoneyFakes.h, answering at once.
+// The desktop's parts that reach East Money: the popularity column (a round
+// asked for every 30 s in 09:15–15:05 and 15:20–23:59, as the price and ST
+// information refreshes ask) and the watchlist's price polling (the
+// product's own polling, each round at its interval in 09:15–15:01; the
+// desktop's monitoring ends after the first round outside those hours, the
+// watcher's goes on every day). The feed pass, price refresh and
+// column-change checks ask only the service, never East Money.
 //
-//   bench_traffic_day [--stocks N] [--scale X] [--until HH:MM]
+//   bench_traffic_day [--stocks N] [--scale X] [--start HH:MM] [--hours H]
+//                     [--watchlist N] [--ban FAMILY@HH:MM-HH:MM]...
+//                     [--ban-answer close|403] [--watcher]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +35,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,19 +44,31 @@
 #include <vector>
 
 #include "EastMoneyFakes.h"
+#include "announce/Notifier.h"
+#include "announce/WebhookSender.h"
+#include "common/AtomicFile.h"
 #include "common/Clock.h"
 #include "common/EastMoneyRequests.h"
+#include "common/Gbk.h"
 #include "common/HostPacer.h"
 #include "common/PacingClock.h"
 #include "common/WebFetch.h"
 #include "dataservice/DataService.h"
+#include "lines/ServerLines.h"
 #include "research/PopularityRanks.h"
+#include "shell/ClosingFlag.h"
+#include "shell/Form.h"
+#include "shell/MainFormControls.h"
 #include "shell/Services.h"
 #include "shell/Shell.h"
 #include "shell/Workers.h"
 #include "stlist/StList.h"
 #include "support/RecordingPlatform.h"
 #include "support/TempDir.h"
+#include "watchlist/WatchColumns.h"
+#include "watchlist/WatchFile.h"
+#include "watchlist/Watchlist.h"
+#include "wiring/EmbeddedDataService.h"
 
 namespace {
 
@@ -112,48 +135,9 @@ class SimClock final : public MarketSide, public PacingSide {
   std::atomic<Steady::rep> epoch_{0};
 };
 
-// What the hosts were sent, from the queue's side: each request's host and
-// start on the sped-up clock, and how many were on the line at once.
-class Traffic {
- public:
-  struct Start {
-    std::string host;
-    PacingClock::TimePoint at;
-  };
-
-  FetchResult Send(const WebFetch& web, const ServiceRequest& request, const SimClock& clock) {
-    const std::string host = PacedHostOf(request.request.url);
-    {
-      std::lock_guard lock(mutex_);
-      starts_.push_back({host, clock.PacingNow()});
-      mostAtOnce_[host] = std::max(mostAtOnce_[host], ++atOnce_[host]);
-    }
-    FetchResult result = kestrova::Send(web, request);
-    std::lock_guard lock(mutex_);
-    --atOnce_[host];
-    return result;
-  }
-
-  std::vector<Start> Starts() const {
-    std::lock_guard lock(mutex_);
-    return starts_;
-  }
-  int MostAtOnce(const std::string& host) const {
-    std::lock_guard lock(mutex_);
-    auto found = mostAtOnce_.find(host);
-    return found == mostAtOnce_.end() ? 0 : found->second;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Start> starts_;
-  std::map<std::string, int> atOnce_;
-  std::map<std::string, int> mostAtOnce_;
-};
-
 // The most starts in any window of `span` (a start exactly `span` after
 // another is in the next window, as the queue's budget counts).
-int MostInWindow(const std::vector<Steady::duration>& sorted, Steady::duration span) {
+int MostInWindow(const std::vector<long long>& sorted, long long span) {
   int most = 0;
   for (std::size_t first = 0, last = 0; first < sorted.size(); ++first) {
     while (last < sorted.size() && sorted[last] - sorted[first] < span) {
@@ -164,13 +148,7 @@ int MostInWindow(const std::vector<Steady::duration>& sorted, Steady::duration s
   return most;
 }
 
-// "+h:mm:ss"
-std::string SpanText(Steady::duration d) {
-  long long s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
-  char text[32];
-  std::snprintf(text, sizeof text, "+%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-  return text;
-}
+constexpr long long kMinuteMs = 60'000;
 
 std::string TimeText(MarketTime t) {
   DateTimeParts p = Split(t);
@@ -180,84 +158,94 @@ std::string TimeText(MarketTime t) {
   return text;
 }
 
-// The desktop's watchlist: a round every interval while monitoring, which
-// stops after a round that ends outside 09:15–15:01.
-class Watchlist {
- public:
-  Watchlist(std::vector<std::string> codes, Services& services, const std::string& serviceBase, const SimClock& clock)
-      : codes_(std::move(codes)), services_(services), serviceBase_(serviceBase), clock_(clock) {}
+std::string ClockText(MarketTime t) {
+  DateTimeParts p = Split(t);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", p.hour, p.minute, p.second);
+  return text;
+}
 
-  void Tick() {
-    bool idle = false;
-    if (!monitoring_.load() || !running_.compare_exchange_strong(idle, true)) {
-      return;  // a round that outlasts the interval is not joined by another
-    }
-    if (!services_.workers.Start("watchlist round", [this] {
-          Round();
-          running_.store(false);
-        })) {
-      running_.store(false);
-    }
-  }
-  void Stop() { monitoring_.store(false); }
+// "+h:mm:ss"
+std::string SpanText(Steady::duration d) {
+  long long s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", s < 0 ? "-" : "+", std::llabs(s) / 3600,
+                std::llabs(s) / 60 % 60, std::llabs(s) % 60);
+  return text;
+}
 
-  std::atomic<int> rounds{0};
-  std::atomic<int> fromService{0};
-  std::atomic<int> fallbacks{0};
-
- private:
-  void Round() {
-    ++rounds;
-    for (const std::string& code : codes_) {
-      if (!monitoring_.load()) {
-        return;
-      }
-      ServiceRequest ask;
-      ask.request.url = serviceBase_ + "/api/public/stock_bid_ask_em?symbol=" + code;
-      ask.request.timeoutSeconds = 5;
-      const std::string body = SuccessBody(Send(services_.web, ask));
-      if (!body.empty() && body != "Internal Server Error") {
-        ++fromService;
-      } else if (monitoring_.load()) {
-        ++fallbacks;
-        services_.eastMoney.PacedSend(QuoteFallbackRequest(services_.endpoints, code));
-      }
-      clock_.SleepFor(20ms);  // the desktop's pause between rows
-    }
-    if (!InTimeWindow(clock_.MarketNow(), "09:15", "15:01")) {
-      monitoring_.store(false);
-    }
-  }
-
-  std::vector<std::string> codes_;
-  Services& services_;
-  std::string serviceBase_;
-  const SimClock& clock_;
-  std::atomic<bool> monitoring_{true};
-  std::atomic<bool> running_{false};
+// A family refused for a stretch of the first day, in minutes of the day.
+struct Ban {
+  std::string family;
+  int fromMinute = 0;
+  int toMinute = 0;
 };
 
 struct Options {
   int stocks = 200;
-  int scale = 60;
-  int untilMinutes = 16 * 60 + 30;
+  int scale = 120;
+  int startMinute = 10 * 60 + 30;
+  int hours = 24;
+  int watchlist = 20;
+  bool watcher = false;
+  int banAnswer = -1;  // closed connections
+  std::vector<Ban> bans;
 };
+
+std::optional<int> MinuteOfDay(const std::string& text) {
+  int h = 0;
+  int m = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%d:%d%c", &h, &m, &tail) != 2 || h < 0 || h > 24 || m < 0 || m > 59 ||
+      h * 60 + m > 24 * 60) {
+    return std::nullopt;
+  }
+  return h * 60 + m;
+}
 
 std::optional<Options> ReadOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
+    if (name == "--watcher") {
+      options.watcher = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       return std::nullopt;
     }
     std::string value = argv[++i];
-    if (name == "--until") {
-      int h = 0;
-      int m = 0;
-      if (std::sscanf(value.c_str(), "%d:%d", &h, &m) != 2 || h < 9 || h > 23 || m < 0 || m > 59) {
+    if (name == "--start") {
+      std::optional<int> minute = MinuteOfDay(value);
+      if (!minute || *minute >= 24 * 60) {
         return std::nullopt;
       }
-      options.untilMinutes = h * 60 + m;
+      options.startMinute = *minute;
+      continue;
+    }
+    if (name == "--ban") {
+      // quote@10:00-12:00
+      const std::size_t at = value.find('@');
+      const std::size_t dash = value.find('-', at == std::string::npos ? 0 : at);
+      if (at == std::string::npos || at == 0 || dash == std::string::npos) {
+        return std::nullopt;
+      }
+      std::optional<int> from = MinuteOfDay(value.substr(at + 1, dash - at - 1));
+      std::optional<int> to = MinuteOfDay(value.substr(dash + 1));
+      if (!from || !to || *to <= *from) {
+        return std::nullopt;
+      }
+      options.bans.push_back({value.substr(0, at), *from, *to});
+      continue;
+    }
+    if (name == "--ban-answer") {
+      if (value == "close") {
+        options.banAnswer = -1;
+      } else if (value == "403" || value == "429") {
+        options.banAnswer = std::atoi(value.c_str());
+      } else {
+        return std::nullopt;
+      }
       continue;
     }
     long number = std::strtol(value.c_str(), nullptr, 10);
@@ -268,6 +256,10 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
       options.stocks = static_cast<int>(number);
     } else if (name == "--scale") {
       options.scale = static_cast<int>(number);
+    } else if (name == "--hours") {
+      options.hours = static_cast<int>(number);
+    } else if (name == "--watchlist") {
+      options.watchlist = static_cast<int>(number);
     } else {
       return std::nullopt;
     }
@@ -275,17 +267,162 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
   return options;
 }
 
-// When each kind of cell was first complete, since the start.
-struct Milestones {
-  std::optional<Steady::duration> board, facts, announcements, ranks, newFactsDay;
-
-  std::optional<Steady::duration> FirstFill() const {
-    if (!board || !facts || !announcements || !ranks) {
-      return std::nullopt;
-    }
-    return std::max({*board, *facts, *announcements, *ranks});
+// One program on the machine: its East Money queue, its embedded data
+// service, and the parts of it that reach East Money themselves.
+class Process {
+ public:
+  Process(std::string name, const Endpoints& endpoints, SimClock& clock, const std::filesystem::path& runDir,
+          const dataservice::DataServiceOptions& serviceOptions, int scale)
+      : name_(std::move(name)),
+        clock_(clock),
+        endpoints_(endpoints),
+        web_(Limits(scale)),
+        pacer_(
+            [this](const ServiceRequest& request) {
+              {
+                std::lock_guard lock(sentMutex_);
+                sent_[pacer_.FamilyOf(PacedHostOf(request.request.url))].push_back(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Elapsed()).count());
+              }
+              return kestrova::Send(web_, request);
+            },
+            EastMoneyPacing(endpoints), [this](const std::string& line) { Log(line); }, clock),
+        shell_(clock, {}),
+        runDir_(runDir) {
+    pacer_.SetTimeOfDay(MarketTimeOfDay(clock));
+    dataservice::DataServiceOptions options = serviceOptions;
+    options.dataDir = runDir / ("data-" + name_);
+    options.sharedPacer = &pacer_;
+    options.fetchLimits = Limits(scale);
+    service_ = std::make_unique<dataservice::DataService>(endpoints, clock, options,
+                                                          [this](const std::string& line) { Log(line); });
   }
+
+  // Starts the service and builds, pointed at it, the parts that ask it.
+  bool Start(bool popularityColumn) {
+    if (!service_->Start()) {
+      return false;
+    }
+    PointServerLinesAt(endpoints_, service_->Port());
+    services_ = std::make_unique<Services>(
+        Services{clock_, platform_, workers_, shell_, web_, pacer_, endpoints_, runDir_});
+    mainform::AddMainFormControls(mainForm_);
+    lines_ = std::make_unique<ServerLines>(mainForm_, endpoints_, clock_);
+    webhooks_ = std::make_unique<WebhookSender>(web_, endpoints_);
+    notifier_ = std::make_unique<Notifier>(*services_, mainForm_, *lines_, *webhooks_);
+    watchlist_ = std::make_unique<Watchlist>(*services_, mainForm_, list_, *notifier_, *lines_, life_);
+    watchlist_->records.LoadWatchFile();
+    if (popularityColumn) {
+      popularity_ = std::make_unique<PopularityRanks>(*services_, list_);
+    }
+    return true;
+  }
+
+  // A watchlist round on a worker at its interval, unless one still runs.
+  void WatchTick() {
+    bool idle = false;
+    if (!watchRunning_.compare_exchange_strong(idle, true)) {
+      return;
+    }
+    ++watchRounds_;
+    if (!workers_.Start("watchlist round", [this] {
+          watchlist_->polling.ScheduledRound();
+          watchRunning_.store(false);
+        })) {
+      watchRunning_.store(false);
+    }
+  }
+  std::chrono::milliseconds WatchInterval() { return watchlist_->polling.IntervalUsed(); }
+  int WatchRounds() const { return watchRounds_.load(); }
+  bool AllWatchPriced() const {
+    const std::vector<WatchRow> rows = watchlist_->list.Snapshot();
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const WatchRow& row) {
+      return !row.Cell(watch::kColPrice).empty();
+    });
+  }
+
+  dataservice::DataService& Service() { return *service_; }
+  StList& List() { return list_; }
+  PopularityRanks* Popularity() { return popularity_.get(); }
+  const std::string& Name() const { return name_; }
+  Shell& ProcessShell() { return shell_; }
+  // When the queue sent each request (ms since the start), by family.
+  std::map<std::string, std::vector<long long>> Sent() const {
+    std::lock_guard lock(sentMutex_);
+    return sent_;
+  }
+  std::vector<std::string> LogLines() const {
+    std::lock_guard lock(logMutex_);
+    return log_;
+  }
+
+  // The program closes: its polling ends, the service stops, what still
+  // waits in the queue leaves it.
+  bool Stop() {
+    if (watchlist_) {
+      watchlist_->polling.StopMonitoring();
+    }
+    platform_.SetClosing();
+    service_->Stop();
+    pacer_.CancelAll();
+    web_.CancelAll();
+    return workers_.Stop(30s);
+  }
+
+ private:
+  static FetchLimits Limits(int scale) {
+    FetchLimits limits;
+    limits.timeScale = scale;
+    return limits;
+  }
+  void Log(const std::string& line) {
+    std::lock_guard lock(logMutex_);
+    log_.push_back(ClockText(clock_.MarketNow()) + " " + line);
+  }
+
+  std::string name_;
+  SimClock& clock_;
+  Endpoints endpoints_;
+  WebFetch web_;
+  mutable std::mutex sentMutex_;
+  std::map<std::string, std::vector<long long>> sent_;
+  HostPacer pacer_;
+  test::RecordingPlatform platform_;
+  Workers workers_;
+  Shell shell_;
+  std::filesystem::path runDir_;
+  mutable std::mutex logMutex_;
+  std::vector<std::string> log_;
+  std::unique_ptr<dataservice::DataService> service_;
+  std::unique_ptr<Services> services_;
+  Form mainForm_;
+  StList list_;
+  ClosingFlag life_;
+  std::unique_ptr<ServerLines> lines_;
+  std::unique_ptr<WebhookSender> webhooks_;
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<Watchlist> watchlist_;
+  std::unique_ptr<PopularityRanks> popularity_;
+  std::atomic<bool> watchRunning_{false};
+  std::atomic<int> watchRounds_{0};
 };
+
+// The watch file of the run directory: `count` stocks, three in four of
+// them from the ST board, the rest from the rest of the market.
+void WriteWatchFile(const std::filesystem::path& runDir, const std::vector<Stock>& market, int st, int count) {
+  std::vector<WatchRow> rows;
+  const int fromBoard = std::min(st, count - count / 4);
+  for (int k = 0; k < count; ++k) {
+    const std::size_t index = k < fromBoard ? static_cast<std::size_t>(k * st / std::max(1, fromBoard))
+                                            : static_cast<std::size_t>(st + 97 * (k - fromBoard) + 11);
+    const Stock& s = market[index % market.size()];
+    WatchRow& row = rows.emplace_back();
+    row.cells[watch::kColCode] = s.code;
+    row.cells[watch::kColName] = s.name;
+  }
+  std::filesystem::create_directories(WatchFile::PathIn(runDir).parent_path());
+  WriteFileAtomically(WatchFile::PathIn(runDir), Utf8ToGbk(WatchFileText(rows)));
+}
 
 bool AllRanked(const StList& list, int n) {
   if (list.RowCount() < n) {
@@ -299,111 +436,166 @@ bool AllRanked(const StList& list, int n) {
   return true;
 }
 
+// When each kind of cell was first complete.
+struct Milestones {
+  std::optional<MarketTime> board, facts, announcements, ranks, watchlist, countdowns, newFactsDay;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<Options> read = ReadOptions(argc, argv);
   if (!read) {
-    std::fprintf(stderr, "usage: %s [--stocks N] [--scale X] [--until HH:MM]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--stocks N] [--scale X] [--start HH:MM] [--hours H] [--watchlist N] "
+                 "[--ban FAMILY@HH:MM-HH:MM]... [--ban-answer close|403] [--watcher]\n",
+                 argv[0]);
     return 2;
   }
   const Options options = *read;
   const int n = options.stocks;
   const std::vector<Stock> stocks = Universe(n);
+  const MarketTime day = MakeMarketTime(2026, 12, 14, 0, 0, 0);
+  auto dayAt = [&day](int minute) { return day + std::chrono::minutes(minute); };
 
-  SimClock clock(MakeMarketTime(2026, 12, 14, 9, 0, 0), options.scale);
-  const MarketTime until = clock.Start() + std::chrono::minutes(options.untilMinutes - 9 * 60);
-  const MarketTime newFactsDay = MakeMarketTime(2026, 12, 14, 16, 0, 0);
+  SimClock clock(dayAt(options.startMinute), options.scale);
+  const MarketTime until = clock.Start() + std::chrono::hours(options.hours);
+  const MarketTime newFactsDay = dayAt(16 * 60);
   FakeEastMoney hosts(stocks, 0ms, [&clock] { return TimeText(clock.MarketNow()); });
   const Endpoints endpoints = hosts.PointedEndpoints();
   const PacingSettings pacing = EastMoneyPacing(endpoints);
-
-  std::mutex logMutex;
-  std::vector<std::string> log;
-  auto logLine = [&](const std::string& line) {
-    std::lock_guard lock(logMutex);
-    log.push_back(line);
+  // The families as the queue's settings name them, for the hosts' records.
+  HostPacer namer([](const ServiceRequest&) { return FetchResult{}; }, pacing, {}, clock);
+  // A host of no family is a family of its own, named as the fake is.
+  auto familyOf = [&namer](const CountingHost& host) {
+    const std::string address = PacedHostOf(host.server.BaseUrl());
+    const std::string family = namer.FamilyOf(address);
+    return family == address ? host.Name() : family;
   };
 
-  // The process's one East Money queue, shared by the service and the desktop.
-  WebFetch web;
-  Traffic traffic;
-  HostPacer pacer([&](const ServiceRequest& request) { return traffic.Send(web, request, clock); }, pacing, logLine,
-                  clock);
+  // Every host of a family shares one gauge of requests at once and one
+  // refusal schedule; the records are stamped on the sped-up clock.
+  std::map<std::string, FamilyGauge> gauges;
+  std::map<std::string, std::vector<std::pair<long long, long long>>> banWindows;  // ms since start
+  for (const Ban& ban : options.bans) {
+    const long long from = std::chrono::duration_cast<std::chrono::milliseconds>(dayAt(ban.fromMinute) - clock.Start()).count();
+    const long long to = std::chrono::duration_cast<std::chrono::milliseconds>(dayAt(ban.toMinute) - clock.Start()).count();
+    if (to > 0) {
+      banWindows[ban.family].push_back({std::max(0LL, from), to});
+    }
+  }
+  for (CountingHost* host : hosts.Hosts()) {
+    const std::string family = familyOf(*host);
+    host->gauge = &gauges[family];
+    host->stamp = [&clock] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(clock.Elapsed()).count();
+    };
+    if (auto windows = banWindows.find(family); windows != banWindows.end()) {
+      host->refuse = [spans = windows->second, answer = options.banAnswer](long long at) {
+        for (const auto& [from, to] : spans) {
+          if (at >= from && at < to) {
+            return answer;
+          }
+        }
+        return 0;
+      };
+    }
+  }
 
   test::TempDir dir;
+  const std::filesystem::path runDir = dir.Path() / "run";
+  WriteWatchFile(runDir, hosts.Market(), n, options.watchlist);
   dataservice::DataServiceOptions serviceOptions;
-  serviceOptions.dataDir = dir.Path() / "service";
   serviceOptions.autoRefresh = true;
   serviceOptions.pacing = pacing;
-  serviceOptions.sharedPacer = &pacer;
   serviceOptions.lookInterval = std::max<std::chrono::milliseconds>(
       1ms, std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(1s)));
   serviceOptions.quoteFreshFor = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(3s));
-  dataservice::DataService service(endpoints, clock, serviceOptions, logLine);
+  serviceOptions.quoteAnswerDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(3s));
 
-  test::RecordingPlatform platform;
-  Workers workers;
-  Shell shell(clock, {});
-  StList list;
-  Services services{clock, platform, workers, shell, web, pacer, endpoints, dir.Path()};
-  PopularityRanks popularity(services, list);
+  // The desktop first; the watcher (when asked) watches the same run
+  // directory and holds its monitors.
+  std::vector<std::unique_ptr<Process>> processes;
+  processes.push_back(std::make_unique<Process>("desktop", endpoints, clock, runDir, serviceOptions, options.scale));
+  if (options.watcher) {
+    processes.push_back(std::make_unique<Process>("watcher", endpoints, clock, runDir, serviceOptions, options.scale));
+  }
+  Process& desktop = *processes.front();
+  Process& monitors = *processes.back();
 
-  std::printf("traffic day: %d stocks, %s to %02d:%02d Beijing time, %dx real time; pacing %lld ms, %d a minute, "
-              "%d in five minutes\n",
-              n, TimeText(clock.Start()).c_str(), options.untilMinutes / 60, options.untilMinutes % 60, options.scale,
-              static_cast<long long>(pacing.pause.count()), pacing.perMinute, pacing.perFiveMinutes);
+  std::printf("traffic day: %d ST stocks (%zu on the market board), %d on the watchlist, %s for %d h, %dx real time, "
+              "%s\n",
+              n, hosts.Market().size(), options.watchlist, TimeText(clock.Start()).c_str(), options.hours,
+              options.scale, options.watcher ? "desktop + kestrova-watch on one machine" : "desktop alone");
+  for (const PacingFamily& family : pacing.families) {
+    std::printf("  family %-14s pause %lld ms + up to %lld ms, %d a minute, %d in five minutes\n", family.name.c_str(),
+                static_cast<long long>(family.pacing.pause.count()), static_cast<long long>(family.pacing.jitter.count()),
+                family.pacing.perMinute, family.pacing.perFiveMinutes);
+  }
+  for (const Ban& ban : options.bans) {
+    std::printf("  ban: %s refused %02d:%02d-%02d:%02d (%s)\n", ban.family.c_str(), ban.fromMinute / 60,
+                ban.fromMinute % 60, ban.toMinute / 60, ban.toMinute % 60,
+                options.banAnswer < 0 ? "connection closed unanswered" : std::to_string(options.banAnswer).c_str());
+  }
   std::fflush(stdout);
 
   const Steady::time_point realStart = Steady::now();
   clock.Begin();
-  if (!service.Start()) {
-    std::fprintf(stderr, "the service did not start\n");
-    return 1;
+  for (std::size_t k = 0; k < processes.size(); ++k) {
+    if (!processes[k]->Start(k == 0)) {
+      std::fprintf(stderr, "the %s's service did not start\n", processes[k]->Name().c_str());
+      return 1;
+    }
   }
-  // Three stocks of the board and two that are not on it.
-  Watchlist watchlist({stocks[5 % n].code, stocks[50 % n].code, stocks[120 % n].code, "600519", "000858"}, services,
-                      service.BaseUrl(), clock);
 
   Milestones at;
   int popularityAsks = 0;
   int popularityRounds = 0;
   bool listRefetched = false;
+  // The desktop's monitoring ends after its first round outside trading
+  // hours; the watcher's rounds come every day.
+  bool desktopMonitoring = true;
   MarketTime nextPopularity = clock.Start();
-  MarketTime nextWatch = MakeMarketTime(2026, 12, 14, 9, 15, 0);
+  MarketTime nextWatch = clock.Start();
   MarketTime nextReport = clock.Start() + 30min;
   while (true) {
     const MarketTime now = clock.MarketNow();
     if (now >= until) {
       break;
     }
-    const Steady::duration since = now - clock.Start();
-    const dataservice::ServiceProgress progress = service.Progress();
+    const dataservice::ServiceProgress progress = desktop.Service().Progress();
     if (!at.board && progress.stocks == n) {
-      at.board = since;
+      at.board = now;
     }
     if (!at.facts && progress.stocks == n && progress.factsDone == n) {
-      at.facts = since;
+      at.facts = now;
     }
     if (!at.announcements && progress.stocks == n && progress.announcementsDone == n) {
-      at.announcements = since;
+      at.announcements = now;
     }
+    StList& list = desktop.List();
     // Once the service has every stock's facts and announcements in, the
     // desktop fetches the whole list again, ranks included (the embedded
     // service asks for that fetch).
     if (!listRefetched && list.RowCount() == n && progress.factsDone == n && progress.announcementsDone == n) {
       listRefetched = true;
-      for (const dataservice::StockRow& stock : service.Store().Rows()) {
+      for (const dataservice::StockRow& stock : desktop.Service().Store().Rows()) {
         list.EditRowByCode(stock.stockid, [&](StList::RowEditor& row) {
           row.Write(kColPopularity, std::to_string(std::max(0LL, stock.rank)));
         });
       }
     }
     if (!at.ranks && AllRanked(list, n)) {
-      at.ranks = since;
+      at.ranks = now;
+    }
+    if (!at.watchlist && monitors.AllWatchPriced()) {
+      at.watchlist = now;
+    }
+    if (!at.countdowns && !desktop.Service().Store().DelistCountedDay().empty()) {
+      at.countdowns = now;
     }
     if (!at.newFactsDay && now >= newFactsDay && progress.stocks == n && progress.factsDone == n) {
-      at.newFactsDay = since;
+      at.newFactsDay = now;
     }
     if (now >= nextPopularity) {
       nextPopularity += 30s;
@@ -411,7 +603,7 @@ int main(int argc, char** argv) {
       // has stored the board.
       if (list.RowCount() == 0) {
         std::vector<StRow> rows;
-        for (const std::string& code : service.Store().UniverseCodes()) {
+        for (const std::string& code : desktop.Service().Store().UniverseCodes()) {
           rows.emplace_back().cells[kColCode] = code;
         }
         list.AppendRows(std::move(rows));
@@ -422,93 +614,163 @@ int main(int argc, char** argv) {
           codes.push_back(row.Code());
         }
         ++popularityAsks;
-        popularityRounds += popularity.StartDueRound(std::move(codes)) ? 1 : 0;
+        popularityRounds += desktop.Popularity()->StartDueRound(std::move(codes)) ? 1 : 0;
       }
     }
     if (now >= nextWatch) {
-      nextWatch += 2min;
-      watchlist.Tick();
+      nextWatch += monitors.WatchInterval();
+      const bool trading = InTimeWindow(now, "09:15", "15:01");
+      if (options.watcher ? trading : desktopMonitoring) {
+        monitors.WatchTick();
+        desktopMonitoring = desktopMonitoring && trading;
+      }
     }
     if (now >= nextReport) {
       nextReport += 30min;
-      std::printf("  %s  board %d, facts %d, announcements %d, ranks %s, requests %zu\n", SpanText(since).c_str(),
-                  progress.stocks, progress.factsDone, progress.announcementsDone, at.ranks ? "all" : "not all",
-                  traffic.Starts().size());
+      std::size_t arrived = 0;
+      for (const CountingHost* host : hosts.Hosts()) {
+        arrived += host->Count();
+      }
+      std::printf("  %s  board %d, facts %d, announcements %d, ranks %s, watchlist %s, requests %zu\n",
+                  ClockText(now).c_str(), progress.stocks, progress.factsDone, progress.announcementsDone,
+                  at.ranks ? "all" : "not all", monitors.AllWatchPriced() ? "priced" : "not all", arrived);
       std::fflush(stdout);
     }
     clock.SleepUntil(std::min({nextPopularity, nextWatch, now + 3s}));
   }
 
-  // The desktop closes: its polling ends, the service stops, what still
-  // waits in the queue leaves it.
-  watchlist.Stop();
-  service.Stop();
-  pacer.CancelAll();
-  web.CancelAll();
-  const bool workersEnded = workers.Stop(30s);
+  bool calm = true;
+  for (std::unique_ptr<Process>& process : processes) {
+    calm = process->Stop() && calm;
+  }
   const double realSeconds = std::chrono::duration<double>(Steady::now() - realStart).count();
 
-  // Per host, from the queue's records and the hosts' own counts.
-  const std::optional<Steady::duration> fillEnd = at.FirstFill();
-  std::map<std::string, std::vector<Steady::duration>> startsByHost;
-  for (const Traffic::Start& start : traffic.Starts()) {
-    startsByHost[start.host].push_back(clock.SinceStart(start.at));
-  }
-  bool calm = workersEnded;
-  // "at once": the most requests the host had on hand at one moment, and
-  // the most the queue had sent to it that had not come back.
-  std::printf("\n%-18s %8s %8s %9s %8s %8s %10s %8s\n", "host", "requests", "max/60s", "max/300s", "at host",
-              "at send", "first fill", "rest");
-  std::size_t total = 0;
+  // Per family, from what arrived at the hosts.
+  struct FamilyCount {
+    std::vector<long long> at;
+    std::map<std::string, int> paths;
+    int refused = 0;
+    std::size_t unrouted = 0;  // arrived at a path no fake answers
+    int slowestMs = 0;         // real time the slowest answer took to make
+  };
+  std::map<std::string, FamilyCount> families;
   for (const CountingHost* host : hosts.Hosts()) {
-    const std::string key = PacedHostOf(host->server.BaseUrl());
-    std::vector<Steady::duration>& starts = startsByHost[key];
-    std::sort(starts.begin(), starts.end());
-    const int perMinute = MostInWindow(starts, 60s);
-    const int perFive = MostInWindow(starts, 300s);
-    const std::size_t inFill =
-        fillEnd ? static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), *fillEnd) - starts.begin())
-                : starts.size();
-    const int atOnce = host->MostInFlight();
-    const int sentAtOnce = traffic.MostAtOnce(key);
-    const bool ok = atOnce <= 1 && sentAtOnce <= 1 && perMinute <= pacing.perMinute && perFive <= pacing.perFiveMinutes;
-    calm = calm && ok;
-    total += starts.size();
-    std::printf("%-18s %8zu %8d %9d %8d %8d %10zu %8zu%s\n", host->Name().c_str(), starts.size(), perMinute, perFive,
-                atOnce, sentAtOnce, inFill, starts.size() - inFill, ok ? "" : "  OVER");
-    if (host->Count() != starts.size()) {
-      std::printf("%-18s %8zu requests arrived at the host\n", "", host->Count());
+    FamilyCount& family = families[familyOf(*host)];
+    const std::vector<CountingHost::Arrival> arrivals = host->Arrivals();
+    for (const CountingHost::Arrival& arrival : arrivals) {
+      family.at.push_back(arrival.at);
+      ++family.paths[host->Name() + arrival.path];
+      family.refused += arrival.refused ? 1 : 0;
+    }
+    family.unrouted += host->Count() - arrivals.size();
+    family.slowestMs = std::max(family.slowestMs, host->SlowestMs());
+  }
+  // The same windows as the queues saw them when sending (all processes
+  // together): a host counts arrivals, which the line's own delays move
+  // closer or further apart.
+  std::map<std::string, std::vector<long long>> sentByFamily;
+  for (const std::unique_ptr<Process>& process : processes) {
+    for (const auto& [family, sent] : process->Sent()) {
+      std::vector<long long>& all = sentByFamily[family == PacedHostOf(hosts.stray.server.BaseUrl()) ? "other" : family];
+      all.insert(all.end(), sent.begin(), sent.end());
     }
   }
-  std::printf("%-18s %8zu\n", "total", total);
-
-  auto stage = [](const char* name, const std::optional<Steady::duration>& when) {
-    std::printf("%-44s %s\n", name, when ? SpanText(*when).c_str() : "never");
+  auto budgetOf = [&pacing](const std::string& name) {
+    for (const PacingFamily& family : pacing.families) {
+      if (family.name == name) {
+        return family.pacing;
+      }
+    }
+    return FamilyPacing{pacing.pause, 0ms, pacing.perMinute, pacing.perFiveMinutes};
   };
-  std::printf("\nsince 09:00:00 (virtual)\n");
+  std::printf("\n%-14s %8s %8s %9s %8s %10s %12s %13s\n", "family", "requests", "max/60s", "max/300s", "at once",
+              "in a ban", "ban max/10m", "sent 60s/300s");
+  std::size_t total = 0;
+  for (auto& [name, family] : families) {
+    std::sort(family.at.begin(), family.at.end());
+    const int perMinute = MostInWindow(family.at, kMinuteMs);
+    const int perFive = MostInWindow(family.at, 5 * kMinuteMs);
+    const int atOnce = gauges[name].most.load();
+    std::vector<long long> inBan;
+    for (long long t : family.at) {
+      for (const auto& [from, to] : banWindows[name]) {
+        if (t >= from && t < to) {
+          inBan.push_back(t);
+        }
+      }
+    }
+    const FamilyPacing budget = budgetOf(name);
+    const bool ok = atOnce <= 1 && (budget.perMinute == 0 || perMinute <= budget.perMinute) &&
+                    (budget.perFiveMinutes == 0 || perFive <= budget.perFiveMinutes);
+    calm = calm && ok;
+    total += family.at.size();
+    std::vector<long long>& sent = sentByFamily[name];
+    std::sort(sent.begin(), sent.end());
+    std::printf("%-14s %8zu %8d %9d %8d %10zu %12d %6d/%-6d%s\n", name.c_str(), family.at.size(), perMinute, perFive,
+                atOnce, inBan.size(), MostInWindow(inBan, 10 * kMinuteMs), MostInWindow(sent, kMinuteMs),
+                MostInWindow(sent, 5 * kMinuteMs), ok ? "" : "  OVER");
+    for (const auto& [path, count] : family.paths) {
+      std::printf("%-14s   %6d  %s\n", "", count, path.c_str());
+    }
+    if (family.refused > 0) {
+      std::printf("%-14s   %6d  refused\n", "", family.refused);
+    }
+    if (family.slowestMs > 0) {
+      std::printf("%-14s   slowest answer made in %d ms real time (%.1f s on the day's clock)\n", "", family.slowestMs,
+                  family.slowestMs * options.scale / 1000.0);
+    }
+    if (family.unrouted > 0) {
+      std::printf("%-14s   %6zu  to paths no fake answers\n", "", family.unrouted);
+    }
+  }
+  std::printf("%-14s %8zu\n", "total", total);
+  if (processes.size() > 1) {
+    for (const std::unique_ptr<Process>& process : processes) {
+      std::printf("sent by the %s's queue:", process->Name().c_str());
+      for (const auto& [family, sent] : process->Sent()) {
+        std::printf(" %s %zu", family.c_str(), sent.size());
+      }
+      std::printf("\n");
+    }
+  }
+
+  std::optional<MarketTime> banEnd;
+  for (const Ban& ban : options.bans) {
+    banEnd = std::max(banEnd.value_or(dayAt(ban.toMinute)), dayAt(ban.toMinute));
+  }
+  auto stage = [&](const char* name, const std::optional<MarketTime>& when) {
+    if (!when) {
+      std::printf("%-44s never\n", name);
+      return;
+    }
+    std::printf("%-44s %s  %s after the start", name, ClockText(*when).c_str(), SpanText(*when - clock.Start()).c_str());
+    if (banEnd) {
+      std::printf(", %s after the ban", SpanText(*when - *banEnd).c_str());
+    }
+    std::printf("\n");
+  };
+  std::printf("\ncomplete (desktop's service and list; the watchlist of the process that polls it)\n");
   stage("board stored with all stocks", at.board);
   stage("company facts in for all stocks", at.facts);
   stage("announcement cells derived for all stocks", at.announcements);
   stage("popularity rank on every desktop row", at.ranks);
-  stage("first fill complete", fillEnd);
+  stage("watchlist priced on every row", at.watchlist);
+  stage("delisting countdowns counted (after close)", at.countdowns);
   stage("company facts of the new facts day (16:00)", at.newFactsDay);
-  std::printf("\ndesktop: %d popularity round asks, %d rounds started; %d watchlist rounds, %d quotes from the "
-              "service, %d from East Money's quote host\n",
-              popularityAsks, popularityRounds, watchlist.rounds.load(), watchlist.fromService.load(),
-              watchlist.fallbacks.load());
-  {
-    std::lock_guard lock(logMutex);
+  std::map<std::string, int> quotePaths = families["quote"].paths;
+  std::printf("\ndesktop: %d popularity round asks, %d rounds started; %s: %d watchlist rounds, %d snapshot and %d "
+              "batched quote requests in all\n",
+              popularityAsks, popularityRounds, monitors.Name().c_str(), monitors.WatchRounds(),
+              quotePaths[std::string("quote") + kSnapshotPath], quotePaths[std::string("quote") + kBatchQuotePath]);
+  for (const std::unique_ptr<Process>& process : processes) {
     std::size_t shown = 0;
-    for (const std::string& line : log) {
-      if (NotableLogLine(line) && shown++ < 20) {
-        std::printf("log: %s\n", line.c_str());
+    for (const std::string& line : process->LogLines()) {
+      if (NotableLogLine(line) && shown++ < 12) {
+        std::printf("%s log: %s\n", process->Name().c_str(), line.c_str());
       }
     }
   }
-  for (const std::string& line : SplitNonEmpty(shell.LogText(), "\r\n")) {
-    std::printf("desktop log: %s\n", line.c_str());
-  }
-  std::printf("real time %.0f s; one request at a time and within budget on every host: %s\n", realSeconds,
+  std::printf("real time %.0f s; one request at a time and within budget in every family: %s\n", realSeconds,
               calm ? "yes" : "NO");
   return calm ? 0 : 1;
 }

@@ -174,6 +174,9 @@ CURLcode RunTransfer(CURL* curl, const Transfer& transfer, std::chrono::millisec
 Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std::chrono::milliseconds timeout,
                 const FetchLimits& limits, const std::atomic<bool>& cancelled) {
   EnsureCurl();
+  const long long scale = std::max(1, limits.timeScale);
+  timeout = std::chrono::milliseconds((timeout.count() + scale - 1) / scale);
+  const std::chrono::milliseconds ceiling((limits.overallCeiling.count() + scale - 1) / scale);
   Outcome outcome;
   outcome.transfer.cap = limits.maxBodyBytes;
   if (cancelled.load()) {
@@ -204,7 +207,7 @@ Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.overallCeiling.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(ceiling.count()));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!limits.caBundle.empty()) {

@@ -63,6 +63,10 @@ struct FetchLimits {
   std::chrono::milliseconds inetTimeout{60000};
   std::chrono::milliseconds overallCeiling{std::chrono::minutes(5)};
   std::string caBundle;  // extra CA file (tests); empty = system store only
+  // Every time-out and the ceiling this many times shorter: a benchmark that
+  // runs the day on a clock this much faster keeps each time-out's share of
+  // the day. 1 everywhere else.
+  int timeScale = 1;
 };
 
 class WebFetch {
