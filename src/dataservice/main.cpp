@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   options.dataDir = dataDir;
   Endpoints endpoints = Endpoints::Load(endpointsFile);
   options.pacing = EastMoneyPacing(endpoints);
+  options.keylessQuoteCodesPerMinute = endpoints.keylessQuoteCodesPerMinute;
   dataservice::InstallationKey key = dataservice::ApplyInstallationKey(options.dataDir, endpoints);
   if (key.made) {
     std::cout << "kestrova-dataservice: made this installation's key in " << key.file.string()

@@ -71,6 +71,7 @@ bool EmbeddedDataService::Start() {
   options.port = 0;
   options.pacing = EastMoneyPacing(endpoints_);
   options.sharedPacer = eastMoney_;
+  options.keylessQuoteCodesPerMinute = endpoints_.keylessQuoteCodesPerMinute;
   // The service reads the East Money addresses, the list's address form and
   // the keys' salt and account from the set as configured, before its lines
   // are moved.
