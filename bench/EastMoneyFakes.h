@@ -25,6 +25,7 @@
 #include "support/Fixtures.h"
 #include "common/Endpoints.h"
 #include "common/TextHelpers.h"
+#include "support/BatchQuoteFake.h"
 #include "support/FakeHttpServer.h"
 
 namespace kestrova::bench {
@@ -424,6 +425,14 @@ class FakeEastMoney {
         stray("other", latency) {
     quote.Serve(kBoardPath, [this](const RecordedRequest&) { return Reply(200, board_); });
     quote.Serve(kSnapshotPath, [this](const RecordedRequest& r) { return snapshotAnswers_(r); });
+    // The batched quote: every asked stock at one price, in the board list's shape.
+    quote.Serve(kestrova::test::kBatchQuotePath, [](const RecordedRequest& r) {
+      std::map<std::string, kestrova::test::BatchQuoteValues> known;
+      for (const std::string& secid : kestrova::test::AskedSecIds(r)) {
+        known[secid.substr(secid.find('.') + 1)] = {8.88, 1.23, 1.0e8};
+      }
+      return Reply(200, kestrova::test::BatchQuoteAnswer(r, known));
+    });
     dataCenter.Serve(kDataCenterPath, [this](const RecordedRequest& r) { return dataCenterAnswers_(r); });
     companyInfo.Serve(kPopularityPath, [this](const RecordedRequest& r) { return popularityAnswers_(r); });
     announcements.Serve(kAnnPath, [this](const RecordedRequest& r) { return annAnswers_(r); });

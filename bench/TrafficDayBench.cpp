@@ -34,6 +34,7 @@
 
 #include "EastMoneyFakes.h"
 #include "common/Clock.h"
+#include "common/BatchQuotes.h"
 #include "common/EastMoneyRequests.h"
 #include "common/HostPacer.h"
 #include "common/PacingClock.h"
@@ -208,21 +209,24 @@ class Watchlist {
  private:
   void Round() {
     ++rounds;
+    // As the desktop polls: every code in one request to the service; East
+    // Money itself, batched, only when no service was reached at all and
+    // never while the quote family is refused.
+    std::string symbols;
     for (const std::string& code : codes_) {
-      if (!monitoring_.load()) {
-        return;
+      symbols += (symbols.empty() ? "" : ",") + code;
+    }
+    ServiceRequest ask;
+    ask.request.url = serviceBase_ + "/api/public/stock_bid_ask_em?symbols=" + symbols;
+    ask.request.timeoutSeconds = 5;
+    const FetchResult served = Send(services_.web, ask);
+    if (served.status != 0 || served.droppedByPeer || served.silent) {
+      ++fromService;
+    } else if (monitoring_.load() && !services_.eastMoney.IsBanned(PacedHostOf(services_.endpoints.quoteBase))) {
+      ++fallbacks;
+      for (const std::vector<std::string>& group : BatchQuoteGroups(codes_)) {
+        services_.eastMoney.PacedSend(BatchQuoteRequest(services_.endpoints, group));
       }
-      ServiceRequest ask;
-      ask.request.url = serviceBase_ + "/api/public/stock_bid_ask_em?symbol=" + code;
-      ask.request.timeoutSeconds = 5;
-      const std::string body = SuccessBody(Send(services_.web, ask));
-      if (!body.empty() && body != "Internal Server Error") {
-        ++fromService;
-      } else if (monitoring_.load()) {
-        ++fallbacks;
-        services_.eastMoney.PacedSend(QuoteFallbackRequest(services_.endpoints, code));
-      }
-      clock_.SleepFor(20ms);  // the desktop's pause between rows
     }
     if (!InTimeWindow(clock_.MarketNow(), "09:15", "15:01")) {
       monitoring_.store(false);

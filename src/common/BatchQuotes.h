@@ -20,6 +20,10 @@ namespace kestrova {
 // a page, so no request asks for more rows than that.
 inline constexpr std::size_t kBatchQuoteCodes = 100;
 
+// Codes one ask of the program's public quote carries at most (its address
+// stays far below any server's line limit); a longer list goes in several.
+inline constexpr std::size_t kPublicQuoteCodesPerAsk = 2 * kBatchQuoteCodes;
+
 // One request for `codes` (at most kBatchQuoteCodes; six-digit codes only,
 // anything else is left out), decimal prices (fltt=2).
 ServiceRequest BatchQuoteRequest(const Endpoints& endpoints, const std::vector<std::string>& codes);

@@ -86,16 +86,24 @@ std::chrono::milliseconds WatchPolling::IntervalUsed() {
 
 std::map<std::string, WatchQuote> WatchPolling::FetchQuotes(const std::vector<std::string>& codes) {
   // The program's own host is not East Money's: it is asked directly, once
-  // for every code of the round.
-  FetchResult served = Send(services_.web, PublicQuotesRequest(lines_, codes));
-  if (!NoServiceReached(served)) {
+  // for every code of the round (a list past one ask's codes in several).
+  std::map<std::string, WatchQuote> quotes;
+  for (std::size_t first = 0; first < codes.size(); first += kPublicQuoteCodesPerAsk) {
+    std::vector<std::string> part(codes.begin() + static_cast<std::ptrdiff_t>(first),
+                                  codes.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(codes.size(), first + kPublicQuoteCodesPerAsk)));
+    FetchResult served = Send(services_.web, PublicQuotesRequest(lines_, part));
+    if (NoServiceReached(served)) {
+      quotes.merge(FallbackQuotes({codes.begin() + static_cast<std::ptrdiff_t>(first), codes.end()}));
+      return quotes;
+    }
     // The service answered: with quotes, with a refusal (its quote source is
     // banned), or with nothing by its deadline, its own request for them
     // already queued. Asking East Money again from here would be a second
     // request from the same address, or one to a banned family.
-    return ReadPublicQuotes(SuccessBody(served));
+    quotes.merge(ReadPublicQuotes(SuccessBody(served)));
   }
-  return FallbackQuotes(codes);
+  return quotes;
 }
 
 std::map<std::string, WatchQuote> WatchPolling::FallbackQuotes(const std::vector<std::string>& codes) {

@@ -85,7 +85,7 @@ class PublicQuotes {
   using BoardQuoteOf = std::function<std::optional<BatchQuote>(const std::string& code)>;
 
   static constexpr std::size_t kMaxQueued = 400;  // codes waiting for the next batch
-  static constexpr std::size_t kMaxCodesPerAsk = 2 * kBatchQuoteCodes;
+  static constexpr std::size_t kMaxCodesPerAsk = kPublicQuoteCodesPerAsk;
 
   // `pacer` is the queue the requests go through; `clock` times the gather
   // window and the askers' patience. Both must outlive this.
