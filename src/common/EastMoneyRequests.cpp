@@ -245,21 +245,6 @@ ServiceRequest RiskBoardRequest(const Endpoints& endpoints, int kind) {
   return Get(FetchOperation::Inet, std::move(url), std::move(headers));
 }
 
-ServiceRequest QuoteFallbackRequest(const Endpoints& endpoints, std::string_view stockCode) {
-  std::string url =
-      WithScheme(endpoints.quoteBase, "http") +
-      "/api/qt/stock/get?invt=2&fltt=1&fields=f58%2Cf734%2Cf107%2Cf57%2Cf43%2Cf59%2Cf169%2Cf301%2Cf60%2Cf170%2Cf152"
-      "%2Cf177%2Cf111%2Cf46%2Cf44%2Cf45%2Cf47%2Cf260%2Cf48%2Cf261%2Cf279%2Cf277%2Cf278%2Cf288%2Cf19%2Cf17%2Cf531"
-      "%2Cf15%2Cf13%2Cf11%2Cf20%2Cf18%2Cf16%2Cf14%2Cf12%2Cf39%2Cf37%2Cf35%2Cf33%2Cf31%2Cf40%2Cf38%2Cf36%2Cf34%2Cf32"
-      "%2Cf211%2Cf212%2Cf213%2Cf214%2Cf215%2Cf210%2Cf209%2Cf208%2Cf207%2Cf206%2Cf161%2Cf49%2Cf171%2Cf50%2Cf86%2Cf84"
-      "%2Cf85%2Cf168%2Cf108%2Cf116%2Cf167%2Cf164%2Cf162%2Cf163%2Cf92%2Cf71%2Cf117%2Cf292%2Cf51%2Cf52%2Cf191%2Cf192"
-      "%2Cf262%2Cf294%2Cf295%2Cf269%2Cf270%2Cf256%2Cf257%2Cf285%2Cf286%2Cf748%2Cf747&secid=" +
-      QueryValue(QuoteSecId(stockCode)) + "&ut=" + endpoints.quoteToken + "&wbp2u=%7C0%7C0%7C0%7Cweb&_=";
-  ServiceRequest r = Get(FetchOperation::RequestObject, std::move(url), {}, 3);
-  r.request.cookies = endpoints.visitorCookie;
-  return r;
-}
-
 ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {
   std::string url = endpoints.historyBase + "/api/qt/stock/kline/get?cb=&secid=" + QueryValue(QuoteSecId(stockCode)) +
                     "&ut=" + endpoints.quoteToken +

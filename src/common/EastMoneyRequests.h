@@ -47,8 +47,6 @@ ServiceRequest PopularityRankQuery(const Endpoints& endpoints, std::string_view 
 inline constexpr int kRiskBoardKindCount = 14;
 ServiceRequest RiskBoardRequest(const Endpoints& endpoints, int kind);
 
-// The quote of one stock when the program's own quote source fails.
-ServiceRequest QuoteFallbackRequest(const Endpoints& endpoints, std::string_view stockCode);
 // 120 daily K-lines of one stock (forward-adjusted).
 ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now);
 // The daily chart picture of one stock, with MACD.

@@ -214,6 +214,7 @@ Endpoints Endpoints::Load(const std::filesystem::path& fileName) {
   }
   ReadMinutes(file, "pacing", "popularity_round_minutes", e.popularityRoundGap);
   ReadMinutes(file, "pacing", "popularity_refresh_minutes", e.popularityRefreshAfter);
+  ReadCount(file, "pacing", "keyless_quote_codes_per_minute", e.keylessQuoteCodesPerMinute);
   ReadText(file, "ai", "base_url", e.aiBaseUrl);
   e.aiBaseUrl = WithoutTrailingSlash(e.aiBaseUrl);
   ReadText(file, "ai", "model", e.aiModel);

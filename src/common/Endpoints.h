@@ -131,6 +131,10 @@ struct Endpoints {
   // popularity_round_minutes, popularity_refresh_minutes).
   std::chrono::minutes popularityRoundGap{10};
   std::chrono::minutes popularityRefreshAfter{60};
+  // The data service's public quotes: codes fetched for askers without the
+  // day's key from other machines, in all, a minute ([pacing]
+  // keyless_quote_codes_per_minute).
+  int keylessQuoteCodesPerMinute = 10;
 
   // The data service's announcement summaries: an OpenAI-compatible chat
   // endpoint ([ai] base_url, model, key_file). The key itself is never held

@@ -1,5 +1,6 @@
 #include "dataservice/DataService.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "common/TextHelpers.h"
@@ -29,6 +30,25 @@ const char* OutcomeText(BoardListSource::Outcome outcome) {
       return "host unreachable";
   }
   return "";
+}
+
+// The public quote route's answer: one stock's answer as it is, many as an
+// object by code; a keyless asker past the shared allowance is told so.
+HttpResponse PublicQuoteResponse(PublicQuotes::Outcome outcome, const PublicQuotes::Bodies& bodies, bool many,
+                                 const std::string& single) {
+  if (outcome == PublicQuotes::Outcome::TooMany) {
+    return HttpResponse{429, "too many new quote codes from this network: ask again in a minute", "text/plain"};
+  }
+  if (!many) {
+    auto found = bodies.find(single);
+    std::string body = found != bodies.end() ? found->second : std::string();
+    return HttpResponse{200, body, body.empty() ? "text/plain" : kJsonUtf8};
+  }
+  std::string body = "{";
+  for (const auto& [code, answer] : bodies) {
+    body += (body.size() > 1 ? ",\"" : "\"") + code + "\":" + answer;
+  }
+  return HttpResponse{200, body + "}", kJsonUtf8};
 }
 
 }  // namespace
@@ -82,10 +102,15 @@ DataService::DataService(Endpoints endpoints, const Clock& clock, DataServiceOpt
       board_(endpoints_, pacer_, store_),
       plan_(options_.refreshInterval),
       facts_(endpoints_, pacer_, store_, clock_, options_.facts, [this](const std::string& line) { Log(line); }),
+      // Straight into the process's shared queue when there is one, so that a
+      // batch nobody waits for any more leaves that queue unsent.
       publicQuotes_(
-          endpoints_, pacer_, options_.quoteFreshFor,
-          [this](const std::string& code) { return store_.InUniverse(code); },
-          [this] { return BeijingDay(clock_.Now()); }),
+          endpoints_, options_.sharedPacer != nullptr ? *options_.sharedPacer : pacer_,
+          PublicQuoteSettings{.freshFor = options_.quoteFreshFor,
+                              .gatherWindow = options_.quoteGatherWindow,
+                              .keylessCodesPerMinute = options_.keylessQuoteCodesPerMinute},
+          [this](const std::string& code) { return board_.RecentQuote(code, options_.quoteBoardFreshFor); },
+          pacingClock_),
       interpretations_(endpoints_, clock_, pacer_, store_, [this](const std::string& line) { Log(line); }) {
   ownPacer_->SetTimeOfDay(MarketTimeOfDay(clock_));
 }
@@ -300,17 +325,24 @@ void DataService::Route() {
       answerList(request, response, "api_key", refresh.body, kJsonUtf8);
     });
   }
-  // The watchlists' public quote. It may need the quote host, so the answer
-  // waits parked, holding no thread, until the quote came or the deadline
-  // passed (then empty: the desktop has its own way to the quote).
+  // The watchlists' public quotes: "symbol" one stock (its answer), or
+  // "symbols" a comma-separated list (an object of answers by code). They
+  // may need the quote host, so the answer waits parked, holding no thread,
+  // until the quotes came or the deadline passed (then empty; the desktop
+  // does not ask East Money itself after this service answered).
   server_->GetDeferred(
       "/api/public/stock_bid_ask_em",
       [this](const HttpRequest& request, std::shared_ptr<HttpReply> reply) {
-        QuoteAsker asker{request.clientAddress,
-                         DailyKeyAccepted(endpoints_, clock_.Now(), request.Param("api_key"))};
-        publicQuotes_.Ask(request.Param("symbol"), asker, [reply](const std::string& body) {
-          reply->Send(HttpResponse{200, body, body.empty() ? "text/plain" : kJsonUtf8});
-        });
+        QuoteAsker asker{request.clientAddress, DailyKeyAccepted(endpoints_, clock_.Now(), request.Param("api_key")),
+                         request.fromLoopback};
+        const bool many = std::ranges::any_of(request.query, [](const auto& pair) { return pair.first == "symbols"; });
+        std::vector<std::string> codes =
+            many ? SplitNonEmpty(request.Param("symbols")) : std::vector<std::string>{request.Param("symbol")};
+        std::string single = many ? std::string() : codes.front();
+        publicQuotes_.Ask(codes, asker, options_.quoteAnswerDeadline,
+                          [reply, many, single](PublicQuotes::Outcome outcome, const PublicQuotes::Bodies& bodies) {
+                            reply->Send(PublicQuoteResponse(outcome, bodies, many, single));
+                          });
       },
       options_.quoteAnswerDeadline, HttpResponse{});
   RouteDisplayPages(*server_, DisplayContext{endpoints_, clock_, store_, interpretations_});

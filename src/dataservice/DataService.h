@@ -45,9 +45,18 @@ struct DataServiceOptions {
   FactsSettings facts;                  // the daily company facts round
   // How long a public quote answers every desktop that asks for the stock.
   std::chrono::milliseconds quoteFreshFor{std::chrono::seconds(3)};
-  // How long a public quote request waits parked for the quote host; under
-  // the desktop's 5 s time-out, so it still has time for its own way.
+  // How long a public quote request waits parked for the quote host (under
+  // the desktop's 5 s time-out); an asker still waiting then gets the empty
+  // answer, and a code nobody waits for any more is not fetched.
   std::chrono::milliseconds quoteAnswerDeadline{std::chrono::seconds(3)};
+  // Codes asked within this window go to the quote host in one request.
+  std::chrono::milliseconds quoteGatherWindow{std::chrono::milliseconds(200)};
+  // A stock of the ST board is answered from the board's last read while it
+  // is at most this old (it is read every 30 s in trading hours).
+  std::chrono::milliseconds quoteBoardFreshFor{std::chrono::seconds(45)};
+  // Codes fetched for askers without the day's key from other machines, in
+  // all, a minute ([pacing] keyless_quote_codes_per_minute).
+  int keylessQuoteCodesPerMinute = 10;
   HttpLimits httpLimits;                // the server's connection and body limits
   FetchLimits fetchLimits;              // of every outgoing request (tests add a CA file)
   // How often each of the service's threads looks at its schedule (a

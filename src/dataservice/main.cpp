@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   options.pacing = EastMoneyPacing(endpoints);
   // The desktops and watchers of this user on this machine share its address.
   options.pacing.sharedFile = UserSharedFolder() / kSharedPacingFileName;
+  options.keylessQuoteCodesPerMinute = endpoints.keylessQuoteCodesPerMinute;
   dataservice::InstallationKey key = dataservice::ApplyInstallationKey(options.dataDir, endpoints);
   if (key.made) {
     std::cout << "kestrova-dataservice: made this installation's key in " << key.file.string()

@@ -88,4 +88,17 @@ ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view st
   return Get(FetchOperation::RequestObject, url, 5);
 }
 
+ServiceRequest PublicQuotesRequest(const ServerLines& lines, const std::vector<std::string>& stockCodes) {
+  std::string base = WithScheme(lines.Addresses().publicDataBase, "http");
+  std::string symbols;
+  for (const std::string& code : stockCodes) {
+    symbols += (symbols.empty() ? "" : ",") + UrlEncode(code, true, true);
+  }
+  std::string url = base + "/api/public/stock_bid_ask_em?symbols=" + symbols;
+  if (base == lines.Addresses().LineOneApiBase()) {
+    url += "&api_key=" + lines.ApiKeyDaily();
+  }
+  return Get(FetchOperation::RequestObject, url, 5);
+}
+
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 // the API keys are computed then too, so build right before sending.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lines/ServerLines.h"
 #include "common/ServiceRequest.h"
@@ -45,5 +46,9 @@ ServiceRequest AnnualSeasonRequest(const ServerLines& lines);
 // Bid/ask and latest price of one stock from the program's public data host,
 // which does not change with the line.
 ServiceRequest PublicBidAskRequest(const ServerLines& lines, std::string_view stockCode);
+// The same for many stocks in one request ("symbols=a,b,…"): the answer is an
+// object whose members, keyed by code, are single answers. The host gathers
+// the codes of every asker into one request to the quote source.
+ServiceRequest PublicQuotesRequest(const ServerLines& lines, const std::vector<std::string>& stockCodes);
 
 }  // namespace kestrova

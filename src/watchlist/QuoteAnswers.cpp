@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "common/JsonPath.h"
 #include "common/TextHelpers.h"
 
@@ -58,19 +60,32 @@ std::optional<WatchQuote> ReadPublicQuote(std::string_view body) {
   return quote;
 }
 
-std::optional<WatchQuote> ReadFallbackQuote(std::string_view body) {
-  JsonPathDoc doc;
-  if (!doc.Parse(body)) {
-    return std::nullopt;
+std::map<std::string, WatchQuote> ReadPublicQuotes(std::string_view body) {
+  std::map<std::string, WatchQuote> quotes;
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object()) {
+    return quotes;
   }
+  for (const auto& [code, answer] : doc.items()) {
+    if (!IsStockCode(code) || !answer.is_array()) {
+      continue;
+    }
+    if (std::optional<WatchQuote> quote = ReadPublicQuote(answer.dump())) {
+      quotes.emplace(code, std::move(*quote));
+    }
+  }
+  return quotes;
+}
+
+std::optional<WatchQuote> FallbackWatchQuote(const BatchQuote& batch) {
   WatchQuote quote;
-  quote.price = RoundTo(NumberOfText(doc.ValueText("data.f43")) / 100.0, 2);
+  quote.price = RoundTo(batch.price.value_or(0), 2);
   if (quote.price <= kPriceTolerance) {
     return std::nullopt;
   }
   quote.priceText = ShortestDecimal(quote.price);
-  quote.changeText = Decimal(NumberOfText(doc.ValueText("data.f170")) / 100.0, 2);
-  quote.turnoverText = Decimal(NumberOfText(doc.ValueText("data.f48")) / 100000000.0, 2) + "亿";
+  quote.changeText = Decimal(batch.changePercent.value_or(0), 2);
+  quote.turnoverText = Decimal(batch.amountYuan.value_or(0) / 100000000.0, 2) + "亿";
   return quote;
 }
 

@@ -2,9 +2,12 @@
 // Reading the answers that price polling and the moving averages rely on,
 // and the alert rule over a row's three alert prices. Pure functions: the
 // requests and the rows are elsewhere.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/BatchQuotes.h"
 
 namespace kestrova {
 
@@ -24,9 +27,14 @@ double NumberOfText(std::string_view text);
 // "[25].value" turnover in yuan (shown to 4 decimals, no unit). None when the
 // price is not above zero or the answer does not parse.
 std::optional<WatchQuote> ReadPublicQuote(std::string_view body);
-// East Money's quote with prices scaled by 100: "data.f43", "data.f170",
-// "data.f48" (turnover shown to 2 decimals with "亿").
-std::optional<WatchQuote> ReadFallbackQuote(std::string_view body);
+// The program's public quotes of many stocks in one answer: an object whose
+// members, keyed by code, are each one public quote answer. Codes without a
+// usable quote are left out.
+std::map<std::string, WatchQuote> ReadPublicQuotes(std::string_view body);
+// One stock of East Money's batched quote (decimal prices): price f2, change
+// f3, turnover f6 (shown to 2 decimals with "亿"). None without a price above
+// zero.
+std::optional<WatchQuote> FallbackWatchQuote(const BatchQuote& quote);
 
 struct MovingAverageSet {
   double ma5 = 0;

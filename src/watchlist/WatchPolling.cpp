@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/BatchQuotes.h"
 #include "common/EastMoneyRequests.h"
 #include "common/HostPacer.h"
 #include "common/MarketTime.h"
@@ -20,9 +21,14 @@ using namespace watchform;
 
 namespace {
 
-constexpr std::chrono::milliseconds kBetweenRows{20};
 constexpr std::chrono::milliseconds kBeforeSave{50};
-constexpr std::string_view kServerError = "Internal Server Error";
+
+// Not even a connection to the program's host: no service there to have
+// asked for the quotes. A connection that was made (and then cut, or left
+// without an answer) reached a service that may have queued the request.
+bool NoServiceReached(const FetchResult& result) {
+  return result.status == 0 && !result.droppedByPeer && !result.silent;
+}
 
 }  // namespace
 
@@ -78,24 +84,46 @@ std::chrono::milliseconds WatchPolling::IntervalUsed() {
   return std::chrono::milliseconds(std::llround(used * 60000.0));
 }
 
-std::optional<WatchQuote> WatchPolling::FetchQuote(const std::string& code) {
-  // The program's own host is not East Money's: it is asked directly.
-  FetchResult served = Send(services_.web, PublicBidAskRequest(lines_, code));
-  std::string body = SuccessBody(served);
-  if (!body.empty() && body != kServerError) {
-    return ReadPublicQuote(body);
+std::map<std::string, WatchQuote> WatchPolling::FetchQuotes(const std::vector<std::string>& codes) {
+  // The program's own host is not East Money's: it is asked directly, once
+  // for every code of the round (a list past one ask's codes in several).
+  std::map<std::string, WatchQuote> quotes;
+  for (std::size_t first = 0; first < codes.size(); first += kPublicQuoteCodesPerAsk) {
+    std::vector<std::string> part(codes.begin() + static_cast<std::ptrdiff_t>(first),
+                                  codes.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(codes.size(), first + kPublicQuoteCodesPerAsk)));
+    FetchResult served = Send(services_.web, PublicQuotesRequest(lines_, part));
+    if (NoServiceReached(served)) {
+      quotes.merge(FallbackQuotes({codes.begin() + static_cast<std::ptrdiff_t>(first), codes.end()}));
+      return quotes;
+    }
+    // The service answered: with quotes, with a refusal (its quote source is
+    // banned), or with nothing by its deadline, its own request for them
+    // already queued. Asking East Money again from here would be a second
+    // request from the same address, or one to a banned family.
+    quotes.merge(ReadPublicQuotes(SuccessBody(served)));
   }
-  // A server that answered without a quote (its own East Money queue is
-  // refused, or its deadline passed) already asked for it: asking East Money
-  // again from here would cost a second request from the same address.
-  if (served.status == 200) {
-    return std::nullopt;
+  return quotes;
+}
+
+std::map<std::string, WatchQuote> WatchPolling::FallbackQuotes(const std::vector<std::string>& codes) {
+  std::map<std::string, WatchQuote> quotes;
+  const std::string host = PacedHostOf(services_.endpoints.quoteBase);
+  for (const std::vector<std::string>& group : BatchQuoteGroups(codes)) {
+    // A refused family gets nothing until its ban ends, not even the queue's
+    // held-back answer.
+    if (!monitoring_.load() || services_.eastMoney.IsBanned(host)) {
+      break;
+    }
+    FetchResult answer = services_.eastMoney.PacedSend(BatchQuoteRequest(services_.endpoints, group),
+                                                       [this] { return monitoring_.load(); });
+    for (const auto& [code, batch] : ReadBatchQuotes(SuccessBody(answer))) {
+      if (std::optional<WatchQuote> quote = FallbackWatchQuote(batch)) {
+        quotes.emplace(code, std::move(*quote));
+      }
+    }
   }
-  std::string fallback = SuccessBody(services_.eastMoney.PacedSend(QuoteFallbackRequest(services_.endpoints, code)));
-  if (fallback.empty()) {
-    return std::nullopt;
-  }
-  return ReadFallbackQuote(fallback);
+  return quotes;
 }
 
 void WatchPolling::PollRound() {
@@ -106,19 +134,24 @@ void WatchPolling::PollRound() {
   const bool hadRows = !codes.empty();
   std::set<std::string> seen;
   std::erase_if(codes, [&seen](const std::string& code) { return !seen.insert(code).second; });
+  std::map<std::string, WatchQuote> quotes;
+  if (!codes.empty()) {
+    quotes = FetchQuotes(codes);
+  }
   for (const std::string& code : codes) {
     if (!monitoring_.load()) {
       break;
     }
-    if (std::optional<WatchQuote> quote = FetchQuote(code)) {
-      list_.EditRowsByCode(code, [&](WatchList::RowEditor& row) {
-        row.Write(watch::kColPrice, quote->priceText);
-        row.Write(watch::kColChange, quote->changeText + "%");
-        row.Write(watch::kColTurnover, quote->turnoverText);
-      });
-      CheckAlerts(code, quote->price);
+    auto quote = quotes.find(code);
+    if (quote == quotes.end()) {
+      continue;
     }
-    services_.platform.PumpingDelay(kBetweenRows);
+    list_.EditRowsByCode(code, [&](WatchList::RowEditor& row) {
+      row.Write(watch::kColPrice, quote->second.priceText);
+      row.Write(watch::kColChange, quote->second.changeText + "%");
+      row.Write(watch::kColTurnover, quote->second.turnoverText);
+    });
+    CheckAlerts(code, quote->second.price);
   }
   if (!monitoring_.load()) {
     return;

@@ -1,14 +1,17 @@
 #pragma once
 // Price polling of the watchlist: while monitoring is on, a round on a worker
-// at every interval fetches a quote for each row (the program's public quote
-// host, East Money's quote host when that gives nothing), writes price,
+// at every interval fetches the quotes of every row in one request (the
+// program's public quote host; East Money's quote host, batched, only when
+// no such host is reachable at all), writes price,
 // change and turnover into the row of that stock, and alerts once per row
 // when the price falls to an alert price. Monitoring ends after the first
 // round outside trading hours.
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "announce/Notifier.h"
 #include "lines/ServerLines.h"
@@ -74,7 +77,12 @@ class WatchPolling {
  private:
   // The log line, the sound and the Feishu message of one alert.
   void Alert(const std::string& code, const std::string& text);
-  std::optional<WatchQuote> FetchQuote(const std::string& code);
+  // The round's quotes by code: from the program's public quote host in one
+  // request; from East Money in one batched request (per hundred codes) only
+  // when no such host could be reached at all and the quote family is not
+  // refused.
+  std::map<std::string, WatchQuote> FetchQuotes(const std::vector<std::string>& codes);
+  std::map<std::string, WatchQuote> FallbackQuotes(const std::vector<std::string>& codes);
   // Saves, stamps the caption, and ends monitoring outside trading hours.
   void EndRound(bool hadRows);
 

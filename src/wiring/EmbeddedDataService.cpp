@@ -113,6 +113,7 @@ bool EmbeddedDataService::StartHere(int port) {
   options.port = port;
   options.pacing = EastMoneyPacing(configured_);
   options.sharedPacer = eastMoney_;
+  options.keylessQuoteCodesPerMinute = configured_.keylessQuoteCodesPerMinute;
   auto service = std::make_unique<dataservice::DataService>(configured_, clock_, options,
                                                             [this](const std::string& line) { LogServiceLine(line); });
   if (!service->Start()) {

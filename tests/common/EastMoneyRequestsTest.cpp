@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/AtomicFile.h"
+#include "common/BatchQuotes.h"
 
 namespace kestrova {
 namespace {
@@ -242,23 +243,11 @@ TEST(EastMoneyRequestsTest, RiskBoardKinds) {
 TEST(EastMoneyRequestsTest, QuotesHistoryAndChart) {
   Endpoints e;
   ExpectRequests({
-      {"quote fallback",
-       QuoteFallbackRequest(e, "600123"),
-       {"http://push2.eastmoney.com/api/qt/stock/get?invt=2&fltt=1&fields=f58%2Cf734%2Cf107%2Cf57%2Cf43%2Cf59"
-        "%2Cf169%2Cf301%2Cf60%2Cf170%2Cf152%2Cf177%2Cf111%2Cf46%2Cf44%2Cf45%2Cf47%2Cf260%2Cf48%2Cf261%2Cf279"
-        "%2Cf277%2Cf278%2Cf288%2Cf19%2Cf17%2Cf531%2Cf15%2Cf13%2Cf11%2Cf20%2Cf18%2Cf16%2Cf14%2Cf12%2Cf39%2Cf37"
-        "%2Cf35%2Cf33%2Cf31%2Cf40%2Cf38%2Cf36%2Cf34%2Cf32%2Cf211%2Cf212%2Cf213%2Cf214%2Cf215%2Cf210%2Cf209%2Cf208"
-        "%2Cf207%2Cf206%2Cf161%2Cf49%2Cf171%2Cf50%2Cf86%2Cf84%2Cf85%2Cf168%2Cf108%2Cf116%2Cf167%2Cf164%2Cf162"
-        "%2Cf163%2Cf92%2Cf71%2Cf117%2Cf292%2Cf51%2Cf52%2Cf191%2Cf192%2Cf262%2Cf294%2Cf295%2Cf269%2Cf270%2Cf256"
-        "%2Cf257%2Cf285%2Cf286%2Cf748%2Cf747&secid=1.600123&ut=fa5fd1943c7b386f172d6893dbfba10b"
-        "&wbp2u=%7C0%7C0%7C0%7Cweb&_=",
-        "", HttpMethod::Get, FetchOperation::RequestObject, 3, "",
-        "qgqp_b_id=5d3a1f0c9b7e46a28e1f4c6d0a9b3e72; st_nvi=Qm7pXc2LbN8vR4sT9wYz; quote_lt=1; "
-        "emshistory=%5B%22600123%22%2C%22000001%22%2C%22%E9%87%8D%E6%95%B4%22%5D; "
-        "nid=0b8c4e2a7f1d93e65c0a4b7e2d9f1c38; nid_create_time=1733103221468; gvi=Hk3vR9qLw2PzT6yNc8FmB; "
-        "gvi_create_time=1733103221468; fullscreengg=1; fullscreengg2=1; st_si=48216730591245; st_asi=delete; "
-        "st_pvi=60318245927164; st_sp=2024-12-02%2009%3A33%3A41; "
-        "st_inirUrl=https%3A%2F%2Fquote.eastmoney.com%2F; st_sn=7; st_psi=20241202093341245-113200301201-7319048562"}},
+      {"batched quotes: one request for every code, what is no code left out",
+       BatchQuoteRequest(e, {"600123", "000001", "12345", "920001"}),
+       {"https://push2.eastmoney.com/api/qt/ulist.np/get?fltt=2&invt=2&secids=1.600123,0.000001,0.920001"
+        "&fields=f2,f3,f4,f5,f6,f8,f12,f13,f14,f15,f16,f17,f18&ut=fa5fd1943c7b386f172d6893dbfba10b",
+        "Referer: https://quote.eastmoney.com/", HttpMethod::Get, FetchOperation::RequestObject, 3}},
       {"daily K-lines",
        KlineHistoryRequest(e, "300123", Now()),
        {"https://push2his.eastmoney.com/api/qt/stock/kline/get?cb=&secid=0.300123"
@@ -392,7 +381,7 @@ TEST(EastMoneyRequestsTest, ACodeFromInputStaysOneEncodedValue) {
            Case{"main indicators", [&](std::string_view code) { return MainIndicatorQuery(e, code); }},
            Case{"forecasts", [&](std::string_view code) { return ForecastQuery(e, code); }},
            Case{"popularity", [&](std::string_view code) { return PopularityRankQuery(e, code); }},
-           Case{"quote", [&](std::string_view code) { return QuoteFallbackRequest(e, code); }},
+           Case{"batched quotes", [&](std::string_view code) { return BatchQuoteRequest(e, {std::string(code)}); }},
            Case{"history", [&](std::string_view code) { return KlineHistoryRequest(e, code, Now()); }},
            Case{"chart", [&](std::string_view code) { return DailyChartPicRequest(e, code, Now()); }},
        }) {

@@ -10,6 +10,7 @@
 
 #include "FactsFakes.h"
 #include "common/EastMoneyRequests.h"
+#include "support/BatchQuoteFake.h"
 #include "support/BoardFixture.h"
 #include "dataservice/DataService.h"
 #include "lines/ProgramApiRequests.h"
@@ -26,7 +27,6 @@ using nlohmann::json;
 
 constexpr char kDataCenterPath[] = "/securities/api/data/v1/get";
 constexpr char kPopularityPath[] = "/api/data/companyinfo";
-constexpr char kSnapshotPath[] = "/api/qt/stock/get";
 
 // What the fake data center knows: per report, the rows of each SECUCODE;
 // a stock it does not know gets the "no rows" envelope.
@@ -429,10 +429,15 @@ TEST(FactsServiceTest, NeverTwoRequestsInFlightToOneHost) {
       return answer;
     });
   }
-  test::ScriptedAnswer snapshot = test::Reply(200, json::parse(test::Fixture("eastmoney/quote_stock_get.json"))
-                                                        ["sample_A_fltt2_601238"].dump());
-  snapshot.delay = kAnswerTime;
-  h.quoteHost.Answer("GET", kSnapshotPath, snapshot);
+  h.quoteHost.Answer("GET", test::kBatchQuotePath, [&](const test::RecordedRequest& request) {
+    std::map<std::string, test::BatchQuoteValues> known;
+    for (const char* code : {"600002", "000001", "688004", "300005"}) {
+      known[code] = {12.43, 0.24, 382298576.0};
+    }
+    test::ScriptedAnswer answer = test::Reply(200, test::BatchQuoteAnswer(request, known));
+    answer.delay = kAnswerTime;
+    return answer;
+  });
 
   // The facts round and four desktops polling quotes, all at once.
   std::future<dataservice::FactsSource::RoundResult> round =
@@ -449,7 +454,7 @@ TEST(FactsServiceTest, NeverTwoRequestsInFlightToOneHost) {
   EXPECT_EQ(round.get().requests, 5 * (1 + 5) + 5);
 
   for (auto [host, path] : {std::pair{&h.dataCenter, kDataCenterPath}, std::pair{&h.companyInfo, kPopularityPath},
-                            std::pair{&h.quoteHost, kSnapshotPath}}) {
+                            std::pair{&h.quoteHost, test::kBatchQuotePath}}) {
     std::vector<std::chrono::steady_clock::time_point> at = host->ArrivalTimes(path);
     ASSERT_FALSE(at.empty()) << path;
     for (std::size_t i = 1; i < at.size(); ++i) {
@@ -461,8 +466,11 @@ TEST(FactsServiceTest, NeverTwoRequestsInFlightToOneHost) {
 TEST(FactsServiceTest, WatchlistReadsThePublicQuote) {
   FactsHarness h;
   h.StartService();
-  json recorded = json::parse(test::Fixture("eastmoney/quote_stock_get.json"));
-  h.quoteHost.Answer("GET", kSnapshotPath, test::Reply(200, recorded["sample_A_fltt2_601238"].dump()));
+  std::map<std::string, test::BatchQuoteValues> known{{"601238", {12.43, 0.24, 382298576.0}},
+                                                      {"600002", {"-", "-", "-"}}};
+  h.quoteHost.Answer("GET", test::kBatchQuotePath, [&known](const test::RecordedRequest& request) {
+    return test::Reply(200, test::BatchQuoteAnswer(request, known));
+  });
   auto ask = [&](const std::string& symbol) {
     return SuccessBody(Send(h.desktop.web, PublicBidAskRequest(h.desktop.lines, symbol)));
   };
@@ -476,36 +484,69 @@ TEST(FactsServiceTest, WatchlistReadsThePublicQuote) {
   json items = json::parse(body);
   ASSERT_EQ(items.size(), 36u);
   EXPECT_EQ(items[20]["item"], "最新");
-  EXPECT_TRUE(items[0]["value"].is_null()) << "a value the snapshot lacks";
+  EXPECT_TRUE(items[0]["value"].is_null()) << "a value the batched quote lacks";
 
   EXPECT_EQ(ask("601238"), body);
-  std::vector<test::RecordedRequest> asked = h.quoteHost.RequestsTo(kSnapshotPath);
+  std::vector<test::RecordedRequest> asked = h.quoteHost.RequestsTo(test::kBatchQuotePath);
   ASSERT_EQ(asked.size(), 1u) << "the second desktop's poll is answered from the last few seconds";
-  EXPECT_EQ(test::QueryValue(asked[0], "secid"), "1.601238");
+  EXPECT_EQ(test::AskedSecIds(asked[0]), std::vector<std::string>{"1.601238"});
   EXPECT_EQ(test::QueryValue(asked[0], "fltt"), "2");
 
   for (const char* symbol : {"", "60123", "6012380", "60123a", "../etc"}) {
     EXPECT_TRUE(ask(symbol).empty()) << symbol;
   }
-  EXPECT_EQ(h.quoteHost.RequestsTo(kSnapshotPath).size(), 1u) << "no request for a symbol that is no code";
-
-  json suspended = recorded["sample_A_fltt2_601238"];
-  suspended["data"]["f43"] = "-";
-  h.quoteHost.Answer("GET", kSnapshotPath, test::Reply(200, suspended.dump()));
+  EXPECT_EQ(h.quoteHost.RequestsTo(test::kBatchQuotePath).size(), 1u) << "no request for a symbol that is no code";
   EXPECT_FALSE(ReadPublicQuote(ask("600002"))) << "no price: the row is skipped";
-  h.quoteHost.Answer("GET", kSnapshotPath, test::Reply(200, "{\"rc\":0,\"data\":null}"));
-  EXPECT_TRUE(ask("000001").empty()) << "no such stock";
+  EXPECT_TRUE(ask("000001").empty()) << "a stock the answer leaves out";
 
   // A quote host that refuses: once the pacer counts it as banned, a poll is
-  // answered empty at once (the desktop has its own way) instead of waiting
-  // in the banned host's slow queue.
-  h.quoteHost.Answer("GET", kSnapshotPath, test::Reply(403, ""));
+  // answered empty at once instead of waiting in the banned family's queue,
+  // and the desktop does not ask East Money itself after that answer.
+  h.quoteHost.Answer("GET", test::kBatchQuotePath, test::Reply(403, ""));
   for (const char* code : {"000002", "000004", "000006"}) {
     EXPECT_TRUE(ask(code).empty()) << code;
   }
-  std::size_t refused = h.quoteHost.RequestsTo(kSnapshotPath).size();
+  std::size_t refused = h.quoteHost.RequestsTo(test::kBatchQuotePath).size();
   EXPECT_TRUE(ask("000008").empty());
-  EXPECT_EQ(h.quoteHost.RequestsTo(kSnapshotPath).size(), refused);
+  EXPECT_EQ(h.quoteHost.RequestsTo(test::kBatchQuotePath).size(), refused);
+}
+
+// A desktop's round through the service: twenty codes cost one request to
+// the quote host, and stocks of the ST board none at all.
+TEST(FactsServiceTest, AWatchlistRoundCostsOneQuoteRequestAndTheBoardsStocksNone) {
+  FactsHarness h;
+  json board = json::parse(test::Fixture("eastmoney/quote_clist_st_board.json"));
+  for (json& row : board["data"]["diff"]) {
+    row["f5"] = 1200;
+    row["f6"] = 9.5e7;
+  }
+  h.quoteHost.Answer("GET", "/api/qt/clist/get", test::Reply(200, board.dump()));
+  h.StartService();
+  ASSERT_EQ(h.service->RefreshNow(), BoardListSource::Outcome::Stored);
+  std::map<std::string, test::BatchQuoteValues> known;
+  std::vector<std::string> codes;
+  for (int i = 1; i <= 20; ++i) {
+    codes.push_back("6010" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    known[codes.back()] = {4.0 + i, 1.5, 2.0e8};
+  }
+  h.quoteHost.Answer("GET", test::kBatchQuotePath, [&known](const test::RecordedRequest& request) {
+    return test::Reply(200, test::BatchQuoteAnswer(request, known));
+  });
+
+  std::map<std::string, WatchQuote> quotes =
+      ReadPublicQuotes(SuccessBody(Send(h.desktop.web, PublicQuotesRequest(h.desktop.lines, codes))));
+  std::vector<test::RecordedRequest> asked = h.quoteHost.RequestsTo(test::kBatchQuotePath);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(test::AskedSecIds(asked[0]).size(), 20u);
+  ASSERT_EQ(quotes.size(), 20u);
+  EXPECT_EQ(quotes.at("601020").priceText, "24");
+
+  quotes = ReadPublicQuotes(
+      SuccessBody(Send(h.desktop.web, PublicQuotesRequest(h.desktop.lines, {"600002", "000001", "000003"}))));
+  EXPECT_EQ(h.quoteHost.RequestsTo(test::kBatchQuotePath).size(), 1u) << "the board's stocks cost no request";
+  ASSERT_EQ(quotes.size(), 2u) << "the suspended stock has no price on the board";
+  EXPECT_EQ(quotes.at("600002").priceText, "3.46");
+  EXPECT_EQ(quotes.at("000001").turnoverText, "0.95");
 }
 
 }  // namespace

@@ -215,42 +215,6 @@ TEST(HttpServerTest, DeferredAnswersHoldNoThreadAndEndAtTheirDeadline) {
   replies[2]->Send(HttpResponse{200, "after the stop", "text/plain"});  // ignored, no crash
 }
 
-TEST(QuoteAdmissionTest, TheUniverseKeyedDesktopsAndAFewNewCodesAMinuteForStrangers) {
-  dataservice::QuoteAdmission admission;
-  auto t0 = std::chrono::steady_clock::now();
-  const std::string day = "2026-12-14";
-  const dataservice::QuoteAsker stranger{"192.168.1.50", false};
-  const dataservice::QuoteAsker other{"192.168.1.51", false};
-  const dataservice::QuoteAsker desktop{"192.168.1.20", true};
-  struct Step {
-    const char* what;
-    std::string code;
-    dataservice::QuoteAsker asker;
-    bool inUniverse;
-    std::chrono::seconds at;
-    std::string day;
-    bool admitted;
-  };
-  const std::vector<Step> steps = {
-      {"a universe stock, any client", "600001", stranger, true, 0s, day, true},
-      {"a keyed desktop's stock", "000002", desktop, false, 0s, day, true},
-      {"that stock for anyone today", "000002", stranger, false, 1s, day, true},
-      {"stranger's first new code", "300001", stranger, false, 2s, day, true},
-      {"second", "300002", stranger, false, 3s, day, true},
-      {"third", "300003", stranger, false, 4s, day, true},
-      {"fourth within the minute", "300004", stranger, false, 5s, day, false},
-      {"an admitted code again", "300001", stranger, false, 6s, day, true},
-      {"another client has its own allowance", "300004", other, false, 6s, day, true},
-      {"a minute later", "300004", stranger, false, 63s, day, true},
-      {"a new day forgets the keyed stock", "000002", stranger, false, 70s, "2026-12-15", true},
-      {"…which now counts as new", "000003", stranger, false, 71s, "2026-12-15", true},
-  };
-  for (const Step& step : steps) {
-    EXPECT_EQ(admission.Admit(step.code, step.asker, step.inUniverse, t0 + step.at, step.day), step.admitted)
-        << step.what;
-  }
-}
-
 TEST(PublicQuoteServiceTest, AnUnreachableQuoteHostStallsNoOtherAnswer) {
   dataservice::DataServiceOptions options = test::ManualRefresh();
   options.quoteAnswerDeadline = 200ms;
@@ -258,7 +222,7 @@ TEST(PublicQuoteServiceTest, AnUnreachableQuoteHostStallsNoOtherAnswer) {
   test::DataServiceHarness h(options);
   test::ScriptedAnswer hanging = test::Reply(200, "{}");
   hanging.delay = 2500ms;  // past the snapshot's 3 s time-out with the pacer's waits
-  h.quoteHost.Answer("GET", "/api/qt/stock/get", hanging);
+  h.quoteHost.Answer("GET", "/api/qt/ulist.np/get", hanging);
   h.StartService();
   ASSERT_EQ(h.service->RefreshNow(), dataservice::BoardListSource::Outcome::Stored);
 
@@ -283,7 +247,8 @@ TEST(PublicQuoteServiceTest, AnUnreachableQuoteHostStallsNoOtherAnswer) {
     client.join();
   }
   EXPECT_GE(answers.load(), 16) << "every waiting quote got the empty answer at its deadline";
-  EXPECT_LE(h.quoteHost.RequestsTo("/api/qt/stock/get").size(), 4u) << "one fetch a code on the line, not one a client";
+  EXPECT_LE(h.quoteHost.RequestsTo("/api/qt/ulist.np/get").size(), 2u)
+      << "one batched fetch for the four codes on the line, not one a client or a code";
 }
 
 TEST(InstallationKeyTest, TheBuiltInKeyListensOnThisMachineOnly) {

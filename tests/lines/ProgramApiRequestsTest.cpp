@@ -151,12 +151,18 @@ TEST_F(ProgramApiRequestsTest, PublicQuoteStaysOnThePublicHost) {
     ExpectRequest(PublicBidAskRequest(lines_, "000001"),
                   {"http://quotes.example.com/api/public/stock_bid_ask_em?symbol=000001", "",
                    FetchOperation::RequestObject, 5});
+    ExpectRequest(PublicQuotesRequest(lines_, {"000001", "600002"}),
+                  {"http://quotes.example.com/api/public/stock_bid_ask_em?symbols=000001,600002", "",
+                   FetchOperation::RequestObject, 5});
   }
   // Line one's own service admits any stock for a desktop with the day's
   // key; a separate public host never sees the key.
   endpoints_.publicDataBase = endpoints_.LineOneApiBase();
   ExpectRequest(PublicBidAskRequest(lines_, "000001"),
                 {endpoints_.LineOneApiBase() + "/api/public/stock_bid_ask_em?symbol=000001&api_key=" + kDailyKey, "",
+                 FetchOperation::RequestObject, 5});
+  ExpectRequest(PublicQuotesRequest(lines_, {"000001"}),
+                {endpoints_.LineOneApiBase() + "/api/public/stock_bid_ask_em?symbols=000001&api_key=" + kDailyKey, "",
                  FetchOperation::RequestObject, 5});
 }
 

@@ -39,7 +39,6 @@ TEST(WatchlistWindowTest, OpensFromTheMainButtonAndFollowsTheWatchlist) {
   h.Add("600001", "10", "9", "8", "甲");
   h.Add("600002", "5", "", "4", "乙");
   h.PublicQuotes({});
-  h.server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, ""));
   {
     ui::MainWindow main(h.services, h.program.mainForm, h.program.stList, h.program.life);
     ui::ConnectMainWindow(main, h.program);

@@ -96,9 +96,9 @@ struct OutsideWorld {
     server.Answer("GET", "/api/stlist.php", test::Reply(200, test::Fixture("st_full_list.json")));
     ServeFeed({FeedItem("AN_SEEN", "关于控股股东股份质押的公告")});
     server.Answer("GET", "/display_im.php", test::Reply(200, "质押比例下降###控股股东解除质押1000万股"));
-    // The program's own quote has nothing: East Money's answers, 7.15 yuan.
-    server.Answer("GET", test::kPublicQuotePath, test::Reply(500, "Internal Server Error"));
-    server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, test::FallbackQuoteAnswer(715, -349, 123456789)));
+    // The program's own quote: 7.15 yuan.
+    server.Answer("GET", test::kPublicQuotePath,
+                  test::Reply(200, test::PublicQuotesAnswer({{"600001", test::PublicQuoteAnswer(7.15, -3.49, 123456789)}})));
     server.Answer("POST", kCourtSearch,
                   test::Reply(200, R"(<div id="gjsslb"><ul><li><span class="time">3小时前</span></li></ul></div>)"));
     // The bot checks every post's signature with its secret, as Feishu does.

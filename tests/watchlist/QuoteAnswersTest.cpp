@@ -43,16 +43,43 @@ TEST(QuoteAnswersTest, QuotesReadFromBothSourcesWithMissingValues) {
   EXPECT_FALSE(ReadPublicQuote(test::PublicQuoteAnswer("-", 0.24, 1)));
   EXPECT_FALSE(ReadPublicQuote("not json"));
 
-  std::optional<WatchQuote> east = ReadFallbackQuote(test::FallbackQuoteAnswer(346295, -66, 426297925632.0));
+
+  std::map<std::string, WatchQuote> many = ReadPublicQuotes(test::PublicQuotesAnswer(
+      {{"600001", test::PublicQuoteAnswer(3.2, -1, 1e8)}, {"600002", test::PublicQuoteAnswer("-", 0, 0)}}));
+  ASSERT_EQ(many.size(), 1u) << "a code without a price is left out";
+  EXPECT_EQ(many.at("600001").priceText, "3.2");
+  EXPECT_TRUE(ReadPublicQuotes("[]").empty());
+  EXPECT_TRUE(ReadPublicQuotes(R"({"../x":[]})").empty());
+
+  // East Money's batched quote, in the board list's shape.
+  test::RecordedRequest asked;
+  asked.query = {{"secids", "0.000002,0.000003,1.600004"}};
+  nlohmann::json withIndex = nlohmann::json::parse(test::BatchQuoteAnswer(
+      asked, {{"000002", {3462.95, -0.66, 426297925632.0}}, {"000003", {13.4, "-", "-"}}, {"600004", {"-", 10, 10}}}));
+  nlohmann::json index = test::BatchQuoteRow("000001", {3462.95, -0.66, 426297925632.0});
+  index["f13"] = 1;
+  withIndex["data"]["diff"].push_back(index);
+  const std::string answer = withIndex.dump();
+  std::map<std::string, BatchQuote> batch = ReadBatchQuotes(answer);
+  EXPECT_EQ(batch.count("000001"), 0u) << "the Shanghai index 1.000001 is no quote of the stock 000001";
+  ASSERT_EQ(batch.count("000002"), 1u);
+  std::optional<WatchQuote> east = FallbackWatchQuote(batch.at("000002"));
   ASSERT_TRUE(east);
   EXPECT_EQ(east->priceText, "3462.95");
   EXPECT_EQ(east->changeText, "-0.66");
   EXPECT_EQ(east->turnoverText, "4262.98亿") << "2 decimals and 亿";
-  std::optional<WatchQuote> noTurnover = ReadFallbackQuote(test::FallbackQuoteAnswer(1340, "-", "-"));
+  std::optional<WatchQuote> noTurnover = FallbackWatchQuote(batch.at("000003"));
   ASSERT_TRUE(noTurnover);
   EXPECT_EQ(noTurnover->changeText, "0");
   EXPECT_EQ(noTurnover->turnoverText, "0亿");
-  EXPECT_FALSE(ReadFallbackQuote(test::FallbackQuoteAnswer("-", 10, 10)));
+  EXPECT_FALSE(FallbackWatchQuote(batch.at("600004"))) << "no price";
+
+  nlohmann::json keyed = nlohmann::json::parse(answer);
+  nlohmann::json rows = keyed["data"]["diff"];
+  keyed["data"]["diff"] = {{"0", rows[1]}, {"1", rows[0]}};
+  EXPECT_EQ(ReadBatchQuotes(keyed.dump()).count("000002"), 1u) << "diff keyed \"0\", \"1\", … as without np=1";
+  EXPECT_TRUE(ReadBatchQuotes(R"({"rc":0,"data":null})").empty());
+  EXPECT_TRUE(ReadBatchQuotes("not json").empty());
 }
 
 TEST(QuoteAnswersTest, MovingAveragesTakeTheCloseWhichComesBeforeTheHigh) {

@@ -1,6 +1,7 @@
 #pragma once
 // The program core with window 6's core, against a loopback server that
-// plays the program's public quote host, East Money's quote and history hosts
+// plays the program's public quote host, East Money's quote (batched) and
+// history hosts
 // and Feishu, with the run directory in a temporary folder. East Money
 // answers are built from the real samples in fixtures/eastmoney.
 #include <nlohmann/json.hpp>
@@ -14,6 +15,8 @@
 #include "common/Endpoints.h"
 #include "shell/MainFormControls.h"
 #include "shell/Shell.h"
+#include "common/TextHelpers.h"
+#include "support/BatchQuoteFake.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
 #include "watchlist/WatchFormControls.h"
@@ -25,17 +28,6 @@ inline nlohmann::json EastMoneySample(const std::string& file, const std::string
   std::stringstream text;
   text << in.rdbuf();
   return nlohmann::json::parse(text.str()).at(sample);
-}
-
-// East Money's quote with prices scaled by 100 (fltt=1), in the sample's
-// shape, with the three values the watchlist reads replaced.
-inline std::string FallbackQuoteAnswer(const nlohmann::json& f43, const nlohmann::json& f170,
-                                       const nlohmann::json& f48) {
-  nlohmann::json answer = EastMoneySample("quote_stock_get.json", "sample_E_fltt1_index_000001_partial_with_meanings");
-  answer["data"]["f43"] = f43;
-  answer["data"]["f170"] = f170;
-  answer["data"]["f48"] = f48;
-  return answer.dump();
 }
 
 // `days` day K-lines in the sample's shape ("date,open,close,high,..."),
@@ -66,8 +58,19 @@ inline std::string PublicQuoteAnswer(const nlohmann::json& price, const nlohmann
   return items.dump();
 }
 
+// The program's public quotes of many stocks: an object of single answers by
+// code; an empty answer leaves its code out.
+inline std::string PublicQuotesAnswer(const std::map<std::string, std::string>& answers) {
+  nlohmann::json all = nlohmann::json::object();
+  for (const auto& [code, answer] : answers) {
+    if (!answer.empty()) {
+      all[code] = nlohmann::json::parse(answer);
+    }
+  }
+  return all.dump();
+}
+
 inline constexpr char kPublicQuotePath[] = "/api/public/stock_bid_ask_em";
-inline constexpr char kFallbackQuotePath[] = "/api/qt/stock/get";
 inline constexpr char kKlinePath[] = "/api/qt/stock/kline/get";
 inline constexpr char kWebhookPath[] = "/open-apis/bot/v2/hook/watch";
 
@@ -88,15 +91,20 @@ struct WatchHarness : TestServices {
   Watchlist& watch() { return program.watchlist; }
   Form& form() { return program.watchlist.form; }
 
-  // Answers the public quote per stock code; codes not in the map get 500.
+  // Answers the public quotes of the codes asked ("symbols") that the map
+  // holds; the others are left out, as the service leaves out a code it
+  // has no quote for.
   void PublicQuotes(std::map<std::string, std::string> answers) {
     server.Answer("GET", kPublicQuotePath, [answers](const RecordedRequest& r) {
+      std::map<std::string, std::string> asked;
       for (const auto& [key, value] : r.query) {
-        if (key == "symbol" && answers.count(value) > 0) {
-          return Reply(200, answers.at(value));
+        for (const std::string& code : key == "symbols" ? SplitNonEmpty(value) : std::vector<std::string>{}) {
+          if (answers.count(code) > 0) {
+            asked[code] = answers.at(code);
+          }
         }
       }
-      return Reply(500, "Internal Server Error");
+      return Reply(200, PublicQuotesAnswer(asked));
     });
   }
 

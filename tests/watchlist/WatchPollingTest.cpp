@@ -1,6 +1,7 @@
 // Price polling against loopback fakes of the program's quote host and East
-// Money's quote and history hosts: the cells a round writes, the fallback,
-// alerts once per row, a sort during a round, the interval and the
+// Money's quote and history hosts: the cells a round writes from one request,
+// the batched fallback only without any program host and never to a refused
+// family, alerts once per row, a sort during a round, the interval and the
 // trading-hours rule. Rounds run on the test thread or on workers waited for.
 #include <gtest/gtest.h>
 
@@ -29,55 +30,109 @@ struct PollingTest : ::testing::Test {
   }
 };
 
-TEST_F(PollingTest, RoundWritesQuotesFromTheProgramsHostOrFromEastMoney) {
-  h.Add("601238", "1", "1", "1");
-  h.Add("000001", "1", "1", "1");
-  h.Add("600123", "1", "1", "1");
-  h.PublicQuotes({{"601238", test::PublicQuoteAnswer(12.43, 0.24, 382298576.0)},
-                  {"600123", test::PublicQuoteAnswer("-", "-", "-")}});
-  h.server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, test::FallbackQuoteAnswer(1149, -26, 426297925632.0)));
+// Twenty rows: one request to the program's host for all of them.
+std::vector<std::string> TwentyCodes() {
+  std::vector<std::string> codes;
+  for (int i = 1; i <= 20; ++i) {
+    codes.push_back((i % 2 == 0 ? "0000" : "6000") + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  }
+  return codes;
+}
+
+TEST_F(PollingTest, ARoundAsksTheProgramsHostOnceForEveryCode) {
+  std::map<std::string, std::string> answers;
+  for (const std::string& code : TwentyCodes()) {
+    h.Add(code, "1", "1", "1");
+    answers[code] = test::PublicQuoteAnswer(2.5, 1.2, 1.0e8);
+  }
+  answers["600001"] = test::PublicQuoteAnswer(12.43, 0.24, 382298576.0);
+  answers["600003"] = test::PublicQuoteAnswer("-", "-", "-");
+
+  h.PublicQuotes(answers);
 
   Round();
-  EXPECT_EQ(h.Cell("601238", watch::kColPrice), "12.43");
-  EXPECT_EQ(h.Cell("601238", watch::kColChange), "0.24%");
-  EXPECT_EQ(h.Cell("601238", watch::kColTurnover), "3.823");
-  EXPECT_EQ(h.Cell("000001", watch::kColPrice), "11.49") << "the program's host failed: East Money answered";
-  EXPECT_EQ(h.Cell("000001", watch::kColChange), "-0.26%");
-  EXPECT_EQ(h.Cell("000001", watch::kColTurnover), "4262.98亿");
-  EXPECT_EQ(h.Cell("600123", watch::kColPrice), "") << "a missing price skips the row, without the fallback";
-
-  std::vector<test::RecordedRequest> fallback = h.server.RequestsTo(test::kFallbackQuotePath);
-  ASSERT_EQ(fallback.size(), 1u);
-  EXPECT_NE(fallback[0].rawQuery.find("secid=0.000001&ut=" + h.endpoints.quoteToken + "&wbp2u="), std::string::npos);
-  EXPECT_EQ(fallback[0].Header("Cookie").rfind("qgqp_b_id=5d3a1f0c9b7e46a28e1f4c6d0a9b3e72; st_nvi=", 0), 0u)
-      << "the visitor cookie goes with the fallback";
+  std::vector<test::RecordedRequest> asked = h.server.RequestsTo(test::kPublicQuotePath);
+  ASSERT_EQ(asked.size(), 1u) << "one request a round";
+  std::vector<std::string> symbols = SplitNonEmpty(test::QueryValueOf(asked[0], "symbols"));
+  EXPECT_EQ(symbols, TwentyCodes()) << "every code of the list, each once";
+  EXPECT_EQ(h.Cell("600001", watch::kColPrice), "12.43");
+  EXPECT_EQ(h.Cell("600001", watch::kColChange), "0.24%");
+  EXPECT_EQ(h.Cell("600001", watch::kColTurnover), "3.823");
+  EXPECT_EQ(h.Cell("000020", watch::kColPrice), "2.5");
+  EXPECT_EQ(h.Cell("600003", watch::kColPrice), "") << "a missing price skips the row";
+  EXPECT_TRUE(h.server.RequestsTo(test::kBatchQuotePath).empty()) << "the program's host answered: no East Money";
   EXPECT_EQ(h.form().Caption(kCaption), "ST自选监控系统v1.5  - Kestra     - 最后更新时间:2026-12-14 10:00:00");
   EXPECT_TRUE(polling().Monitoring()) << "within trading hours monitoring goes on";
-  EXPECT_NE(GbkToUtf8(ReadWholeFile(WatchFile::PathIn(h.dir.Path())).value_or("")).find("601238,,0.24%,12.43,1,3.823,"),
+  EXPECT_NE(GbkToUtf8(ReadWholeFile(WatchFile::PathIn(h.dir.Path())).value_or("")).find("600001,,0.24%,12.43,1,3.823,"),
             std::string::npos)
       << "the round saves the list";
   polling().StopMonitoring();
 }
 
-TEST_F(PollingTest, RowWithoutAnyQuoteKeepsItsCells) {
-  h.Add("600001", "1", "1", "1");
-  h.watch().list.EditRowByCode("600001", [](WatchList::RowEditor& row) { row.Write(watch::kColPrice, "5.5"); });
-  h.PublicQuotes({});
-  h.server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, ""));
+TEST_F(PollingTest, OnlyWithoutAnyProgramHostIsEastMoneyAskedOnceForEveryCode) {
+  h.endpoints.publicDataBase = "http://127.0.0.1:1";  // nothing listens there
+  std::map<std::string, test::BatchQuoteValues> known;
+  for (const std::string& code : TwentyCodes()) {
+    h.Add(code, "1", "1", "1");
+    known[code] = {3.46, -0.66, 4.26297925632e11};
+  }
+  known["600003"] = {"-", "-", "-"};
+  h.server.Answer("GET", test::kBatchQuotePath,
+                  [known](const test::RecordedRequest& r) { return test::Reply(200, test::BatchQuoteAnswer(r, known)); });
+
   Round();
-  EXPECT_EQ(h.Cell("600001", watch::kColPrice), "5.5");
+  std::vector<test::RecordedRequest> asked = h.server.RequestsTo(test::kBatchQuotePath);
+  ASSERT_EQ(asked.size(), 1u) << "one batched request for the twenty codes";
+  std::vector<std::string> secids = test::AskedSecIds(asked[0]);
+  ASSERT_EQ(secids.size(), 20u);
+  EXPECT_EQ(secids[0], "1.600001");
+  EXPECT_EQ(secids[1], "0.000002");
+  EXPECT_EQ(test::QueryValueOf(asked[0], "fltt"), "2");
+  EXPECT_EQ(h.Cell("000002", watch::kColPrice), "3.46");
+  EXPECT_EQ(h.Cell("000002", watch::kColChange), "-0.66%");
+  EXPECT_EQ(h.Cell("000002", watch::kColTurnover), "4262.98亿");
+  EXPECT_EQ(h.Cell("600003", watch::kColPrice), "") << "no price: the row is skipped";
   polling().StopMonitoring();
 }
 
-TEST_F(PollingTest, AServerThatAnsweredWithoutAQuoteIsNotSecondGuessedAtEastMoney) {
-  // The server's own queue already asked East Money (or is refused there):
-  // one address asking twice is how bans are earned.
+// The program's host answered, whatever it said: it had its own request
+// queued or its quote source is refused. One address asking East Money
+// twice is how bans are earned, so the desktop never asks it after that.
+TEST_F(PollingTest, AnAnsweringProgramHostIsNotSecondGuessedAtEastMoney) {
   h.Add("600001", "1", "1", "1");
-  h.PublicQuotes({{"600001", ""}});
-  h.server.Answer("GET", test::kFallbackQuotePath, test::Reply(200, test::FallbackQuoteAnswer(1149, -26, 4.0e11)));
+  h.server.Answer("GET", test::kBatchQuotePath, [](const test::RecordedRequest& r) {
+    return test::Reply(200, test::BatchQuoteAnswer(r, {{"600001", {11.49, -0.26, 4.0e11}}}));
+  });
+  struct Case {
+    const char* what;
+    int status;
+    std::string body;
+  };
+  for (const Case& c : {Case{"no quote (refused, or its deadline passed)", 200, ""},
+                        Case{"an empty set of quotes", 200, "{}"},
+                        Case{"too many new codes", 429, "too many new quote codes"},
+                        Case{"a failure of its own", 500, "Internal Server Error"}}) {
+    h.server.Answer("GET", test::kPublicQuotePath, test::Reply(c.status, c.body));
+    Round();
+    EXPECT_EQ(h.Cell("600001", watch::kColPrice), "") << c.what;
+    polling().StopMonitoring();
+  }
+  EXPECT_EQ(h.server.RequestsTo(test::kPublicQuotePath).size(), 4u);
+  EXPECT_TRUE(h.server.RequestsTo(test::kBatchQuotePath).empty());
+}
+
+TEST_F(PollingTest, ARefusedQuoteFamilyGetsNoRequestFromTheFallback) {
+  h.endpoints.publicDataBase = "http://127.0.0.1:1";  // nothing listens there
+  h.Add("600001", "1", "1", "1");
+  h.server.Answer("GET", test::kBatchQuotePath, test::Reply(403, ""));
+  ServiceRequest refused;
+  refused.request.url = h.server.BaseUrl() + test::kBatchQuotePath + "?secids=1.600002";
+  h.eastMoney.PacedSend(refused);
+  ASSERT_TRUE(h.eastMoney.IsBanned(PacedHostOf(h.endpoints.quoteBase)));
+
   Round();
+  EXPECT_EQ(h.server.RequestsTo(test::kBatchQuotePath).size(), 1u) << "only the request that was refused";
   EXPECT_EQ(h.Cell("600001", watch::kColPrice), "");
-  EXPECT_TRUE(h.server.RequestsTo(test::kFallbackQuotePath).empty());
   polling().StopMonitoring();
 }
 
@@ -90,7 +145,8 @@ TEST_F(PollingTest, AlertsOncePerRowWithPricesFromTheirOwnColumns) {
   std::atomic<int> asked{0};
   h.server.Answer("GET", test::kPublicQuotePath, [&asked](const test::RecordedRequest&) {
     // 9.4 first (level 2), then 8 (level 3) in the next round.
-    return test::Reply(200, test::PublicQuoteAnswer(asked++ == 0 ? 9.4 : 8.0, -3.1, 950000000.0));
+    return test::Reply(200, test::PublicQuotesAnswer(
+                                {{"600001", test::PublicQuoteAnswer(asked++ == 0 ? 9.4 : 8.0, -3.1, 950000000.0)}}));
   });
 
   Round();
@@ -132,13 +188,13 @@ TEST_F(PollingTest, SortDuringARoundWritesEveryQuoteIntoItsOwnRow) {
   for (const std::string& code : codes) {
     h.Add(code, "1", "1", "1");
   }
-  std::atomic<int> asked{0};
   h.server.Answer("GET", test::kPublicQuotePath, [&](const test::RecordedRequest& r) {
-    if (asked++ == 1) {
-      h.watch().records.HeaderClick(watch::kColCode);  // descending: the rows turn round mid-round
+    h.watch().records.HeaderClick(watch::kColCode);  // descending: the rows turn round mid-round
+    std::map<std::string, std::string> answers;
+    for (const std::string& code : SplitNonEmpty(test::QueryValueOf(r, "symbols"))) {
+      answers[code] = test::PublicQuoteAnswer(std::stod(code.substr(3)), 0, 0);
     }
-    std::string code = r.query.at(0).second;
-    return test::Reply(200, test::PublicQuoteAnswer(std::stod(code.substr(3)), 0, 0));
+    return test::Reply(200, test::PublicQuotesAnswer(answers));
   });
   Round();
   for (const std::string& code : codes) {

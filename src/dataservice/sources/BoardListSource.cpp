@@ -31,6 +31,8 @@ BoardQuote QuoteOf(const nlohmann::json& row) {
   q.fiveDayChange = Number(row, "f109");
   q.fiveDayInflowYuan = Number(row, "f164");
   q.previousClose = Number(row, "f18");
+  q.volumeLots = Number(row, "f5");
+  q.amountYuan = Number(row, "f6");
   if (auto time = row.find("f124"); time != row.end() && time->is_number_integer()) {
     q.quoteUnixSeconds = time->get<long long>();
   }
@@ -46,7 +48,7 @@ ServiceRequest StBoardRequest(const Endpoints& endpoints, int pageIndex) {
   // cannot push a stock onto a page already read.
   r.request.url = endpoints.quoteBase + "/api/qt/clist/get?pn=" + std::to_string(pageIndex) +
                   "&pz=" + std::to_string(kBoardPageRows) + "&po=0&np=1&ut=" + endpoints.quoteToken +
-                  "&fltt=2&invt=2&fid=f12&fs=m:0%20f:4,m:1%20f:4&fields=f2,f3,f12,f14,f20,f109,f164";
+                  "&fltt=2&invt=2&fid=f12&fs=m:0%20f:4,m:1%20f:4&fields=f2,f3,f12,f14,f20,f109,f164,f5,f6";
   r.request.headers = "Referer: " + endpoints.quotePageBase + "/center/gridlist.html";
   r.request.timeoutSeconds = 15;
   return r;
@@ -151,7 +153,41 @@ BoardListSource::Outcome BoardListSource::Refresh() {
   if (read != Outcome::Stored) {
     return read;
   }
-  return store_.ReplaceUniverse(board) ? Outcome::Stored : Outcome::StoreFailed;
+  if (!store_.ReplaceUniverse(board)) {
+    return Outcome::StoreFailed;
+  }
+  std::map<std::string, BoardQuote, std::less<>> latest;
+  for (BoardQuote& quote : board) {
+    std::string code = quote.code;
+    latest.emplace(std::move(code), std::move(quote));
+  }
+  std::lock_guard lock(latestMutex_);
+  latest_ = std::move(latest);
+  latestAt_ = std::chrono::steady_clock::now();
+  return Outcome::Stored;
+}
+
+std::optional<BatchQuote> BoardListSource::RecentQuote(std::string_view code, std::chrono::milliseconds maxAge) const {
+  std::lock_guard lock(latestMutex_);
+  if (latest_.empty() || std::chrono::steady_clock::now() - latestAt_ > maxAge) {
+    return std::nullopt;
+  }
+  auto found = latest_.find(code);
+  if (found == latest_.end()) {
+    return std::nullopt;
+  }
+  const BoardQuote& board = found->second;
+  if (board.price && !board.amountYuan) {
+    return std::nullopt;  // a price without its turnover would show a made-up zero: fetched instead
+  }
+  BatchQuote quote;
+  quote.code = board.code;
+  quote.name = board.name;
+  quote.price = board.price;
+  quote.changePercent = board.increase;
+  quote.volumeLots = board.volumeLots;
+  quote.amountYuan = board.amountYuan;
+  return quote;
 }
 
 }  // namespace kestrova::dataservice

@@ -3,11 +3,16 @@
 // page of the risk-warning board, ordered by code so that pages do not shift
 // while they are read, through the paced queue for East Money's hosts, and
 // stored as the new universe only when the pages add up to the whole board.
+#include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/BatchQuotes.h"
 #include "common/Endpoints.h"
 #include "common/HostPacer.h"
 #include "common/ServiceRequest.h"
@@ -24,7 +29,7 @@ inline constexpr int kMaxBoardPages = 60;
 
 // Page `pageIndex` (from 1) of the risk-warning board (Shenzhen and
 // Shanghai) by code, decimal prices, with price, change, code, name, market
-// value, five-day change and five-day main inflow.
+// value, five-day change, five-day main inflow, volume and turnover.
 ServiceRequest StBoardRequest(const Endpoints& endpoints, int pageIndex = 1);
 
 // The rows of a board list answer; "diff" may be an array or an object keyed
@@ -49,6 +54,12 @@ class BoardListSource {
   // desktops' lists.
   Outcome Refresh();
 
+  // A stock's quote from the last board that was stored, when that is at
+  // most `maxAge` old and the stock is on it: price, change, volume and
+  // turnover, the rest none (no price: it did not trade). None for a row
+  // with a price but no turnover.
+  std::optional<BatchQuote> RecentQuote(std::string_view code, std::chrono::milliseconds maxAge) const;
+
   // Every page of a board list, `pageRequest(n)` for page n from 1, read as
   // Refresh reads the ST board: Stored here means the pages came and add up
   // to the board's total, and `board` holds it; a board of more than
@@ -61,6 +72,9 @@ class BoardListSource {
   const Endpoints& endpoints_;
   HostPacer& pacer_;
   DataStore& store_;
+  mutable std::mutex latestMutex_;
+  std::map<std::string, BoardQuote, std::less<>> latest_;
+  std::chrono::steady_clock::time_point latestAt_{};
 };
 
 }  // namespace kestrova::dataservice

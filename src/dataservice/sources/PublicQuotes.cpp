@@ -6,29 +6,38 @@
 #include <array>
 #include <iterator>
 
-#include "common/JsonPath.h"
 #include "common/TextHelpers.h"
 
 namespace kestrova::dataservice {
 
 namespace {
 
-struct Item {
+using QuoteMember = std::optional<double> BatchQuote::*;
+
+struct QuoteItem {
   const char* name;
-  const char* field;
-  double scale;  // volumes come in lots of 100 shares; the answer gives shares
+  QuoteMember member;  // none: the batched quote does not carry it
 };
 
-constexpr std::array<Item, 36> kItems{{
-    {"sell_5", "f31", 1},     {"sell_5_vol", "f32", 100}, {"sell_4", "f33", 1},     {"sell_4_vol", "f34", 100},
-    {"sell_3", "f35", 1},     {"sell_3_vol", "f36", 100}, {"sell_2", "f37", 1},     {"sell_2_vol", "f38", 100},
-    {"sell_1", "f39", 1},     {"sell_1_vol", "f40", 100}, {"buy_1", "f19", 1},      {"buy_1_vol", "f20", 100},
-    {"buy_2", "f17", 1},      {"buy_2_vol", "f18", 100},  {"buy_3", "f15", 1},      {"buy_3_vol", "f16", 100},
-    {"buy_4", "f13", 1},      {"buy_4_vol", "f14", 100},  {"buy_5", "f11", 1},      {"buy_5_vol", "f12", 100},
-    {"最新", "f43", 1},       {"均价", "f71", 1},         {"涨幅", "f170", 1},      {"涨跌", "f169", 1},
-    {"总手", "f47", 1},       {"金额", "f48", 1},         {"换手", "f168", 1},      {"量比", "f50", 1},
-    {"最高", "f44", 1},       {"最低", "f45", 1},         {"今开", "f46", 1},       {"昨收", "f60", 1},
-    {"涨停", "f51", 1},       {"跌停", "f52", 1},         {"外盘", "f49", 1},       {"内盘", "f161", 1},
+constexpr std::array<QuoteItem, 36> kQuoteItems{{
+    {"sell_5", nullptr},     {"sell_5_vol", nullptr}, {"sell_4", nullptr},     {"sell_4_vol", nullptr},
+    {"sell_3", nullptr},     {"sell_3_vol", nullptr}, {"sell_2", nullptr},     {"sell_2_vol", nullptr},
+    {"sell_1", nullptr},     {"sell_1_vol", nullptr}, {"buy_1", nullptr},      {"buy_1_vol", nullptr},
+    {"buy_2", nullptr},      {"buy_2_vol", nullptr},  {"buy_3", nullptr},      {"buy_3_vol", nullptr},
+    {"buy_4", nullptr},      {"buy_4_vol", nullptr},  {"buy_5", nullptr},      {"buy_5_vol", nullptr},
+    {"最新", &BatchQuote::price},
+    {"均价", nullptr},
+    {"涨幅", &BatchQuote::changePercent},
+    {"涨跌", &BatchQuote::change},
+    {"总手", &BatchQuote::volumeLots},
+    {"金额", &BatchQuote::amountYuan},
+    {"换手", &BatchQuote::turnoverRate},
+    {"量比", nullptr},
+    {"最高", &BatchQuote::high},
+    {"最低", &BatchQuote::low},
+    {"今开", &BatchQuote::open},
+    {"昨收", &BatchQuote::previousClose},
+    {"涨停", nullptr},       {"跌停", nullptr},       {"外盘", nullptr},       {"内盘", nullptr},
 }};
 
 // More stocks than any set of watchlists holds; past it, stale entries go.
@@ -36,77 +45,37 @@ constexpr std::size_t kEntriesBeforePruning = 512;
 
 }  // namespace
 
-ServiceRequest QuoteSnapshotRequest(const Endpoints& endpoints, std::string_view stockCode) {
-  std::string fields;
-  for (const Item& item : kItems) {
-    fields += (fields.empty() ? "" : "%2C") + std::string(item.field);
-  }
-  ServiceRequest r;
-  r.operation = FetchOperation::RequestObject;
-  r.request.url = endpoints.quoteBase + "/api/qt/stock/get?invt=2&fltt=2&fields=" + fields +
-                  "&secid=" + UrlEncode(QuoteSecId(stockCode), true, true) + "&ut=" + endpoints.quoteToken;
-  r.request.headers = "Referer: " + endpoints.quotePageBase + "/";
-  r.request.timeoutSeconds = 3;
-  return r;
-}
-
-std::string BidAskBody(std::string_view snapshot) {
-  std::optional<nlohmann::ordered_json> doc = ParseJsonText(snapshot);
-  if (!doc || !doc->is_object()) {
-    return {};
-  }
-  auto data = doc->find("data");
-  if (data == doc->end() || !data->is_object()) {
-    return {};
-  }
+std::string BidAskBody(const BatchQuote& quote) {
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
-  for (const Item& item : kItems) {
-    nlohmann::ordered_json value = nullptr;  // absent or "-"
-    if (auto found = data->find(item.field); found != data->end() && found->is_number()) {
-      value = found->get<double>() * item.scale;
+  for (const QuoteItem& item : kQuoteItems) {
+    nlohmann::ordered_json value = nullptr;  // not carried, or "-"
+    if (item.member != nullptr && (quote.*item.member).has_value()) {
+      value = *(quote.*item.member);
     }
     items.push_back({{"item", item.name}, {"value", value}});
   }
   return items.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-bool QuoteAdmission::Admit(const std::string& code, const QuoteAsker& asker, bool inUniverse,
-                           std::chrono::steady_clock::time_point now, const std::string& day) {
-  if (day != day_) {
-    day_ = day;
-    keyedCodes_.clear();
-    clients_.clear();
+bool QuoteAllowance::Take(std::size_t codes, PacingClock::TimePoint now) {
+  while (!taken_.empty() && now - taken_.front() >= std::chrono::minutes(1)) {
+    taken_.pop_front();
   }
-  if (inUniverse || keyedCodes_.contains(code)) {
-    return true;
-  }
-  if (asker.keyed) {
-    keyedCodes_.insert(code);
-    return true;
-  }
-  if (!clients_.contains(asker.address) && clients_.size() >= kClientsKept) {
-    return false;  // a crowd of strangers gets nothing new today
-  }
-  Client& client = clients_[asker.address];
-  if (client.codes.contains(code)) {
-    return true;
-  }
-  std::erase_if(client.admittedAt, [&](auto at) { return now - at >= std::chrono::minutes(1); });
-  if (client.admittedAt.size() >= static_cast<std::size_t>(kNewCodesPerClientMinute)) {
+  if (taken_.size() + codes > static_cast<std::size_t>(std::max(perMinute_, 0))) {
     return false;
   }
-  client.admittedAt.push_back(now);
-  client.codes.insert(code);
+  taken_.insert(taken_.end(), codes, now);
   return true;
 }
 
-PublicQuotes::PublicQuotes(const Endpoints& endpoints, HostPacer& pacer, std::chrono::milliseconds freshFor,
-                           UniverseCheck inUniverse, DayOf today)
+PublicQuotes::PublicQuotes(const Endpoints& endpoints, HostPacer& pacer, PublicQuoteSettings settings,
+                           BoardQuoteOf fromBoard, PacingClock& clock)
     : endpoints_(endpoints),
       pacer_(pacer),
-      freshFor_(freshFor),
-      inUniverse_(std::move(inUniverse)),
-      today_(std::move(today)) {}
+      settings_(settings),
+      fromBoard_(std::move(fromBoard)),
+      clock_(clock),
+      allowance_(settings.keylessCodesPerMinute) {}
 
 PublicQuotes::~PublicQuotes() {
   Stop();
@@ -127,69 +96,115 @@ void PublicQuotes::Stop() {
     stopping_ = true;
   }
   wake_.notify_all();
+  pacer_.Wake();  // a batch waiting in the queue leaves it
   if (worker_.joinable()) {
     worker_.join();
   }
-  std::vector<Answer> left;
+  std::vector<std::shared_ptr<Pending>> left;
   {
     std::lock_guard lock(mutex_);
     for (auto& [code, entry] : entries_) {
       std::ranges::move(entry.waiting, std::back_inserter(left));
       entry.waiting.clear();
+      entry.queued = false;
     }
     queue_.clear();
   }
-  for (const Answer& done : left) {
-    done({});
+  for (const std::shared_ptr<Pending>& pending : left) {
+    if (pending->done) {
+      Answer done = std::exchange(pending->done, nullptr);
+      done(Outcome::Answered, pending->bodies);
+    }
   }
   idle_.notify_all();
 }
 
-void PublicQuotes::PruneLocked(std::chrono::steady_clock::time_point now) {
+void PublicQuotes::PruneLocked(PacingClock::TimePoint now) {
   if (entries_.size() <= kEntriesBeforePruning) {
     return;
   }
   std::erase_if(entries_, [&](const auto& entry) {
-    return entry.second.waiting.empty() && now - entry.second.at >= freshFor_;
+    return !entry.second.queued && entry.second.waiting.empty() &&
+           now - entry.second.at >= std::max(settings_.freshFor, settings_.keylessFreshFor);
   });
 }
 
-void PublicQuotes::Ask(std::string_view symbol, const QuoteAsker& asker, Answer done) {
-  if (!IsStockCode(symbol)) {
-    return done({});
+void PublicQuotes::Ask(const std::vector<std::string>& asked, const QuoteAsker& asker,
+                       std::chrono::milliseconds patience, Answer done) {
+  std::vector<std::string> codes;
+  for (const std::string& code : asked) {
+    if (codes.size() < kMaxCodesPerAsk && IsStockCode(code) &&
+        std::find(codes.begin(), codes.end(), code) == codes.end()) {
+      codes.push_back(code);
+    }
   }
-  const std::string code(symbol);
-  // Asked before the lock: the universe check reads the store.
-  const bool inUniverse = inUniverse_ && inUniverse_(code);
-  const std::string day = today_ ? today_() : std::string();
+  auto pending = std::make_shared<Pending>();
+  // The board is read before the lock: its lookup takes the board's own.
+  std::vector<std::string> rest;
+  for (const std::string& code : codes) {
+    std::optional<BatchQuote> onBoard = fromBoard_ ? fromBoard_(code) : std::nullopt;
+    if (onBoard) {
+      if (onBoard->price) {
+        pending->bodies[code] = BidAskBody(*onBoard);
+      }
+    } else {
+      rest.push_back(code);
+    }
+  }
+  const bool keyless = !asker.keyed && !asker.loopback;
+  const std::chrono::milliseconds freshFor = keyless ? settings_.keylessFreshFor : settings_.freshFor;
+  const bool banned = !rest.empty() && pacer_.IsBanned(PacedHostOf(endpoints_.quoteBase));
+
   std::unique_lock lock(mutex_);
-  auto now = std::chrono::steady_clock::now();
-  auto found = entries_.find(code);
-  if (found != entries_.end()) {
-    Entry& entry = found->second;
-    if (!entry.waiting.empty()) {
-      // Another desktop asked a moment ago: its answer serves this one too.
-      entry.waiting.push_back(std::move(done));
-      return;
-    }
-    if (entry.answered && now - entry.at < freshFor_) {
-      std::string body = entry.body;
-      lock.unlock();
-      return done(body);
+  const PacingClock::TimePoint now = clock_.Now();
+  std::vector<std::string> joining;
+  std::vector<std::string> toFetch;
+  for (const std::string& code : rest) {
+    auto found = entries_.find(code);
+    if (found != entries_.end() && found->second.queued) {
+      joining.push_back(code);  // another asker's fetch serves this one too
+    } else if (found != entries_.end() && found->second.answered && now - found->second.at < freshFor) {
+      if (!found->second.body.empty()) {
+        pending->bodies[code] = found->second.body;
+      }
+    } else {
+      toFetch.push_back(code);
     }
   }
-  bool refused = stopping_ || !worker_.joinable() || queue_.size() >= kMaxQueued ||
-                 !admission_.Admit(code, asker, inUniverse, now, day) ||
-                 // The banned host's slow queue would hold the answer past
-                 // the desktop's time-out; the desktop has its own way.
-                 pacer_.IsBanned(PacedHostOf(QuoteSnapshotRequest(endpoints_, code).request.url));
-  if (refused) {
+  if (banned || stopping_ || !worker_.joinable() || queue_.size() + toFetch.size() > kMaxQueued) {
+    // Nothing goes out: the answer says so by leaving these codes out.
+    toFetch.clear();
+  }
+  if (keyless && !toFetch.empty() && !allowance_.Take(toFetch.size(), now)) {
     lock.unlock();
-    return done({});
+    return done(Outcome::TooMany, {});
   }
-  entries_[code].waiting.push_back(std::move(done));
-  queue_.push_back(code);
-  wake_.notify_one();
+  pending->left = joining.size() + toFetch.size();
+  if (pending->left == 0) {
+    lock.unlock();
+    return done(Outcome::Answered, pending->bodies);
+  }
+  pending->givesUpAt = now + patience;
+  pending->done = std::move(done);
+  for (const std::string& code : joining) {
+    entries_[code].waiting.push_back(pending);
+  }
+  for (const std::string& code : toFetch) {
+    Entry& entry = entries_[code];
+    entry.waiting.push_back(pending);
+    entry.queued = true;
+    queue_.push_back(code);
+  }
+  if (!toFetch.empty()) {
+    wake_.notify_one();
+  }
+}
+
+bool PublicQuotes::AnyoneWaitsLocked(Entry& entry, PacingClock::TimePoint now) {
+  // An asker that gave up has had its answer (the server's deadline); it
+  // needs nothing more.
+  std::erase_if(entry.waiting, [now](const std::shared_ptr<Pending>& pending) { return now >= pending->givesUpAt; });
+  return !entry.waiting.empty();
 }
 
 void PublicQuotes::Work() {
@@ -199,31 +214,83 @@ void PublicQuotes::Work() {
     if (stopping_) {
       return;
     }
-    std::string code = queue_.front();
-    queue_.pop_front();
     fetching_ = true;
-    lock.unlock();
-    std::string body = BidAskBody(SuccessBody(
-        pacer_.PacedSend(QuoteSnapshotRequest(endpoints_, code), [this] {
-          std::lock_guard stopLock(mutex_);
-          return !stopping_;
-        })));
-    lock.lock();
-    auto now = std::chrono::steady_clock::now();
-    Entry& entry = entries_[code];
-    std::vector<Answer> waiting = std::move(entry.waiting);
-    entry = Entry{now, body, true, {}};
-    PruneLocked(now);
-    fetching_ = false;
-    lock.unlock();
-    for (const Answer& done : waiting) {
-      done(body);
+    // Codes asked within the window go out together.
+    const PacingClock::TimePoint gathered = clock_.Now() + settings_.gatherWindow;
+    while (!stopping_ && clock_.Now() < gathered) {
+      clock_.WaitUntil(lock, wake_, gathered);
     }
-    lock.lock();
+    if (stopping_) {
+      return;
+    }
+    std::vector<std::string> codes = std::exchange(queue_, {});
+    const PacingClock::TimePoint now = clock_.Now();
+    std::erase_if(codes, [&](const std::string& code) {
+      Entry& entry = entries_[code];
+      if (AnyoneWaitsLocked(entry, now)) {
+        return false;
+      }
+      entry.queued = false;  // nobody waits for it any more: not fetched
+      return true;
+    });
+    for (const std::vector<std::string>& group : BatchQuoteGroups(codes)) {
+      FetchGroup(lock, group);
+      if (stopping_) {
+        return;
+      }
+    }
+    fetching_ = false;
+    PruneLocked(clock_.Now());
     if (queue_.empty()) {
       idle_.notify_all();
     }
   }
+}
+
+void PublicQuotes::FetchGroup(std::unique_lock<std::mutex>& lock, const std::vector<std::string>& group) {
+  lock.unlock();
+  // Asked again when the request's turn comes: a batch nobody waits for any
+  // more is dropped unsent.
+  FetchResult result = pacer_.PacedSend(BatchQuoteRequest(endpoints_, group), [this, &group] {
+    std::lock_guard wantedLock(mutex_);
+    if (stopping_) {
+      return false;
+    }
+    const PacingClock::TimePoint now = clock_.Now();
+    return std::ranges::any_of(group, [&](const std::string& code) {
+      auto found = entries_.find(code);
+      return found != entries_.end() && AnyoneWaitsLocked(found->second, now);
+    });
+  });
+  const std::string body = SuccessBody(result);
+  std::map<std::string, BatchQuote> quotes = ReadBatchQuotes(body);
+  lock.lock();
+  const PacingClock::TimePoint now = clock_.Now();
+  std::vector<std::shared_ptr<Pending>> complete;
+  for (const std::string& code : group) {
+    Entry& entry = entries_[code];
+    auto quote = quotes.find(code);
+    entry.body = quote != quotes.end() && quote->second.price ? BidAskBody(quote->second) : std::string();
+    // Only an answer is kept: a failed request is tried again by the next asker.
+    entry.answered = !body.empty();
+    entry.at = now;
+    entry.queued = false;
+    for (std::shared_ptr<Pending>& pending : std::exchange(entry.waiting, {})) {
+      if (!entry.body.empty()) {
+        pending->bodies[code] = entry.body;
+      }
+      if (--pending->left == 0) {
+        complete.push_back(std::move(pending));
+      }
+    }
+  }
+  lock.unlock();
+  for (const std::shared_ptr<Pending>& pending : complete) {
+    if (pending->done) {
+      pending->done(Outcome::Answered, pending->bodies);
+    }
+  }
+  lock.lock();
 }
 
 bool PublicQuotes::WaitIdle(std::chrono::milliseconds timeout) {

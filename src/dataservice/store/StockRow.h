@@ -61,6 +61,8 @@ struct BoardQuote {
   std::optional<double> fiveDayChange;
   std::optional<double> fiveDayInflowYuan;
   std::optional<double> previousClose;        // f18, when asked
+  std::optional<double> volumeLots;           // f5, when asked
+  std::optional<double> amountYuan;           // f6, when asked
   std::optional<long long> quoteUnixSeconds;  // f124, the last quote's time, when asked
 };
 
