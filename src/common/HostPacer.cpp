@@ -15,8 +15,11 @@ namespace {
 
 enum class Ending { Success, Failure, Refusal };
 
-constexpr std::chrono::minutes kMinute{1};
-constexpr std::chrono::minutes kFiveMinutes{5};
+// The budget's windows are a little longer than East Money's minute and five
+// minutes: a request arrives a moment after it leaves, and two that leave 60
+// s apart may arrive 59.9 s apart.
+constexpr std::chrono::seconds kMinute = kBudgetMinute;
+constexpr std::chrono::seconds kFiveMinutes = kBudgetFiveMinutes;
 
 Ending EndingOf(const FetchResult& result, bool emptyAnswerIsFailure) {
   if (result.status == 403 || result.status == 429 || result.droppedByPeer || result.silent) {
@@ -467,8 +470,11 @@ std::string HostPacer::Settle(HostState& state, const std::string& family, const
   ++state.failuresInRow;
   state.nextStart = end + std::max(pause, Backoff(state.failuresInRow));
   if (wasProbe) {
-    // A failed probe: the ban goes on, and the next probe waits twice as long.
-    state.probeGap = state.probeGap.count() == 0
+    // A failed probe: the ban goes on. The first refusal and each failed
+    // probe count in `failuresInRow`; past the steady probes the next one
+    // waits twice as long as the last.
+    const bool steady = state.failuresInRow <= settings_.steadyProbes + 1;
+    state.probeGap = state.probeGap.count() == 0 || steady
                          ? RandomBetween(settings_.probeGapMin, settings_.probeGapMax)
                          : std::min(state.probeGap * 2, settings_.probeGapCeiling);
     state.nextProbe = end + state.probeGap;

@@ -9,9 +9,10 @@
 // HTTP 403 or 429, a connection closed or reset without an answer, a reset
 // while connecting or in the TLS handshake, or nothing at all received before
 // the time-out. A ban lasts: nothing is sent to the family for at least
-// `banMinimum`, then one probe every `probeGap` (random between its bounds),
-// the gap doubling after each failed probe up to `probeGapCeiling`; the first
-// success ends it. A host that cannot be reached at all (no network, no name
+// `banMinimum`, then one probe every `probeGap` (random between its bounds)
+// for the first `steadyProbes` failed probes, so that the data follows within
+// one gap of a ban that ends within hours; after that the gap doubles after
+// each failed probe up to `probeGapCeiling`. The first success ends it. A host that cannot be reached at all (no network, no name
 // resolution) is an outage, not a ban. Callers keep their own request texts,
 // headers and time-outs; only the timing belongs here. With a shared file
 // (PacingSettings::sharedFile) the budget, the one request in flight, the
@@ -86,6 +87,9 @@ struct PacingSettings {
   std::chrono::milliseconds probeGapMin{std::chrono::minutes(10)};
   std::chrono::milliseconds probeGapMax{std::chrono::minutes(15)};
   std::chrono::milliseconds probeGapCeiling{std::chrono::hours(4)};
+  // Failed probes at the steady gap before the gap starts doubling: about
+  // two and a half hours of probes, the length of a ban seen to end.
+  int steadyProbes = 12;
   // The families; a family's own pacing replaces pause and budget above.
   std::vector<PacingFamily> families{};
   // The file every Kestrova process of this user shares its budgets and

@@ -8,6 +8,11 @@
 
 namespace kestrova {
 
+// The windows of a family's budget: East Money's minute and five minutes,
+// with two seconds to spare for the time a request takes to arrive.
+inline constexpr std::chrono::seconds kBudgetMinute{62};
+inline constexpr std::chrono::seconds kBudgetFiveMinutes{302};
+
 class PacingClock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;

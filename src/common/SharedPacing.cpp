@@ -57,7 +57,7 @@ SharedFamilyState ReadFamilyState(const PacingJson& record, PacingTime now) {
   if (auto starts = record.find("starts"); starts != record.end() && starts->is_array()) {
     for (const PacingJson& start : *starts) {
       PacingTime t = FromPacingTicks(start);
-      if (t <= now + kLaterWriter && now - t < std::chrono::minutes(5)) {
+      if (t <= now + kLaterWriter && now - t < kBudgetFiveMinutes) {
         state.starts.push_back(t);
       }
     }

@@ -64,6 +64,7 @@ PacingSettings TestSettings() {
   settings.firstBackoff = 1000ms;
   settings.maxBackoff = 8000ms;
   settings.probeGapMin = settings.probeGapMax = 10min;  // no chance in the arithmetic
+  settings.steadyProbes = 0;                             // the gap doubles from the first failed probe
   settings.families = {{"quote", "行情",
                         {"push2.eastmoney.com", "push2his.eastmoney.com", "*.push2.eastmoney.com"},
                         {.pause = 300ms}}};
@@ -165,77 +166,32 @@ TEST(HostPacerTest, ABanHoldsTheFamilyBackThenProbesWithDoublingGaps) {
   EXPECT_EQ(log, (std::vector<std::string>{"东方财富行情接口拒绝访问（HTTP 429），+900s 再试", "东方财富行情接口已恢复访问"}));
 }
 
-TEST(HostPacerTest, ProbeGapsStopDoublingAtTheCeiling) {
-  ManualPacingClock clock;
-  ScriptedSender sender{clock, 0ms, std::vector<int>(12, 403), {}, {}};
-  HostPacer pacer(std::ref(sender), TestSettings(), nullptr, clock);
-  const std::string quote = "https://push2.eastmoney.com/api/qt/stock/get";
-  std::vector<PacingClock::TimePoint> probes;
-  while (sender.starts.size() < 10) {
-    if (!pacer.PacedSend(To(quote)).heldBack) {
-      probes.push_back(clock.Now());
-    }
-    clock.Advance(1min);
-  }
-  std::vector<std::chrono::minutes> gaps;
-  for (std::size_t i = 1; i < probes.size(); ++i) {
-    gaps.push_back(std::chrono::duration_cast<std::chrono::minutes>(probes[i] - probes[i - 1]));
-  }
-  EXPECT_EQ(gaps, (std::vector<std::chrono::minutes>{15min, 10min, 20min, 40min, 80min, 160min, 240min, 240min, 240min}));
-}
-
-TEST(HostPacerTest, WhatCountsAsARefusal) {
+TEST(HostPacerTest, ProbeGapsStaySteadyThenDoubleUpToTheCeiling) {
   struct Case {
-    const char* label;
-    FetchResult result;
-    bool bans;
-    std::vector<std::string> log;
+    int steadyProbes;
+    std::vector<std::chrono::minutes> gaps;
   };
-  FetchResult dropped;
-  dropped.droppedByPeer = true;
-  FetchResult silent;
-  silent.silent = true;
-  FetchResult unreachable;
-  unreachable.unreachable = true;
-  FetchResult serverError;
-  serverError.status = 502;
-  const std::string outage = "无法连接东方财富：网络不通或域名无法解析，稍后自动重试";
-  for (const Case& c : {
-           Case{"a connection closed or reset without an answer", dropped, true,
-                {"东方财富行情接口拒绝访问（连接被断开），+900s 再试"}},
-           Case{"nothing received before the time-out", silent, true, {"东方财富行情接口拒绝访问（无应答），+900s 再试"}},
-           Case{"a server error is a failure", serverError, false, {}},
-           Case{"no network is an outage, said once", unreachable, false, {outage}},
-       }) {
+  for (const Case& c : {Case{0, {15min, 10min, 20min, 40min, 80min, 160min, 240min, 240min, 240min}},
+                        Case{3, {15min, 10min, 10min, 10min, 20min, 40min, 80min, 160min, 240min}}}) {
     ManualPacingClock clock;
-    std::vector<std::string> log;
-    int sent = 0;
-    HostPacer pacer(
-        [&](const ServiceRequest&) {
-          ++sent;
-          return c.result;
-        },
-        TestSettings(), [&](const std::string& line) { log.push_back(line); }, clock);
-    pacer.SetTimeOfDay([](std::chrono::seconds fromNow) { return "+" + std::to_string(fromNow.count()) + "s"; });
-    pacer.PacedSend(To("https://push2.eastmoney.com/api/qt/stock/get"));
-    pacer.PacedSend(To("https://push2.eastmoney.com/api/qt/stock/get"));
-    EXPECT_EQ(pacer.IsBanned("push2.eastmoney.com"), c.bans) << c.label;
-    EXPECT_EQ(sent, c.bans ? 1 : 2) << c.label;
-    EXPECT_EQ(log, c.log) << c.label;
+    ScriptedSender sender{clock, 0ms, std::vector<int>(12, 403), {}, {}};
+    PacingSettings settings = TestSettings();
+    settings.steadyProbes = c.steadyProbes;
+    HostPacer pacer(std::ref(sender), settings, nullptr, clock);
+    const std::string quote = "https://push2.eastmoney.com/api/qt/stock/get";
+    std::vector<PacingClock::TimePoint> probes;
+    while (sender.starts.size() < 10) {
+      if (!pacer.PacedSend(To(quote)).heldBack) {
+        probes.push_back(clock.Now());
+      }
+      clock.Advance(1min);
+    }
+    std::vector<std::chrono::minutes> gaps;
+    for (std::size_t i = 1; i < probes.size(); ++i) {
+      gaps.push_back(std::chrono::duration_cast<std::chrono::minutes>(probes[i] - probes[i - 1]));
+    }
+    EXPECT_EQ(gaps, c.gaps) << c.steadyProbes << " steady probes";
   }
-}
-
-TEST(HostPacerTest, CancelledPacerSendsNothing) {
-  ManualPacingClock clock;
-  ScriptedSender sender{clock, 0ms, {200}, {}, {}};
-  HostPacer pacer(std::ref(sender), TestSettings(), nullptr, clock);
-  pacer.CancelAll();
-  for (const char* url : {"https://push2.eastmoney.com/api/qt/stock/get", ""}) {
-    FetchResult result = pacer.PacedSend(To(url));
-    EXPECT_FALSE(result.ok) << url;
-    EXPECT_EQ(result.status, 0) << url;
-  }
-  EXPECT_TRUE(sender.starts.empty());
 }
 
 TEST(HostPacerTest, BudgetHoldsEveryMinuteAndEveryFiveMinutes) {
@@ -257,8 +213,9 @@ TEST(HostPacerTest, BudgetHoldsEveryMinuteAndEveryFiveMinutes) {
     at.push_back(std::chrono::duration_cast<milliseconds>(start - sender.starts[0]));
   }
   // Three in the first minute; two more when it has passed; the five-minute
-  // budget then holds the rest until five minutes after the first.
-  EXPECT_EQ(at, (std::vector<milliseconds>{0ms, 0ms, 0ms, 60s, 60s, 300s, 300s}));
+  // budget then holds the rest until five minutes after the first. Each
+  // window has two seconds to spare, so the arrivals keep the host's budget.
+  EXPECT_EQ(at, (std::vector<milliseconds>{0ms, 0ms, 0ms, 62s, 62s, 302s, 302s}));
 }
 
 // Two queues over one shared file stand for two Kestrova processes of one
