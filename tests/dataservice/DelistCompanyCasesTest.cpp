@@ -230,7 +230,10 @@ TEST_F(DelistCompanyCasesTest, EachCompanyCountsWhatTheExchangeCounts) {
     } else {
       const std::vector<RiskRow> rows = DelistRiskRows(kFaceDelistKind, countdowns);
       auto row = std::find_if(rows.begin(), rows.end(), [&](const RiskRow& r) { return r[5] == c.code; });
-      ASSERT_NE(row, rows.end()) << c.label << ": listed, not dropped";
+      if (row == rows.end()) {
+        ADD_FAILURE() << c.label << ": listed, not dropped";
+        continue;
+      }
       EXPECT_EQ((*row)[1], "--(" + c.unread + ")") << c.label;
     }
   }
