@@ -93,6 +93,24 @@ void ReadDelisting(const ProfileFile& file, DelistSettings& target) {
   ReadFloor(file, "face_value_yuan", 1, target.faceValueYuan);
   ReadFloor(file, "main_board_value_yi", 1e8, target.mainBoardValueYuan);
   ReadFloor(file, "growth_board_value_yi", 1e8, target.growthBoardValueYuan);
+  ReadFloor(file, "b_share_value_yi", 1e8, target.bShareValueYuan);
+  // "689009:10,689xxx:5": receipts per underlying share, by code.
+  if (auto value = file.Get("delisting", "receipt_ratios")) {
+    for (const std::string& part : SplitNonEmpty(*value, ",")) {
+      std::vector<std::string> pair = SplitNonEmpty(part, ":");
+      if (pair.size() != 2) {
+        continue;
+      }
+      std::string code = TrimCopy(pair[0]);
+      std::string text = TrimCopy(pair[1]);
+      double ratio = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ratio);
+      if (IsStockCode(code) && error == std::errc() && end == text.data() + text.size() && ratio > 0 &&
+          ratio < 1e6) {
+        target.receiptRatios[code] = ratio;
+      }
+    }
+  }
   ReadCount(file, "delisting", "days", target.days);
   target.days = std::min(target.days, 250);
   if (auto value = file.Get("delisting", "alert_counts")) {

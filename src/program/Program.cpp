@@ -88,10 +88,9 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   // The risk board shows its stocks in the ST list without raising the main
   // window; the list menu's watchlist item is the window's.
   riskBoard.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };
-  // The trading page's countdowns: line one's data service counts them.
-  riskBoard.Connect().readDelistCountdowns = [this] {
-    return SuccessBody(Send(services.web, DelistCountdownRequest(lines)));
-  };
+  // The trading page's countdowns: line one's data service counts them;
+  // the page asks it again when the desktop's are older than the last close.
+  riskBoard.Connect().delistCountdowns = [this] { return delistSchedule.Current(); };
   // The annual-report season's verdicts: line one's data service judges them.
   annualSeason.Connect().read = [this] { return SuccessBody(Send(services.web, AnnualSeasonRequest(lines))); };
   annualSeason.Connect().locateInMainList = [this](const std::string& name) { filters.LocateInMainList(name); };

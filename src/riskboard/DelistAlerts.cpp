@@ -20,10 +20,20 @@ int CurrentDays(const DelistCountdowns& countdowns, const std::string& code, Del
   return stock == nullptr ? 0 : DaysOf(*stock, kind).value_or(0);
 }
 
+// A run the service could not read this day has not broken: its marks stay.
+bool Unread(const DelistCountdowns& countdowns, const std::string& code) {
+  const DelistCountdown* stock = countdowns.Find(code);
+  return stock != nullptr && !stock->unread.empty();
+}
+
 void DropBrokenRuns(const DelistCountdowns& countdowns, DelistAlertMarks& marks) {
   for (DelistKind kind : kDelistKinds) {
     auto& byCode = marks.Of(kind);
     for (auto it = byCode.begin(); it != byCode.end();) {
+      if (Unread(countdowns, it->first)) {
+        ++it;
+        continue;
+      }
       const int days = CurrentDays(countdowns, it->first, kind);
       it->second.erase(it->second.upper_bound(days), it->second.end());
       it = it->second.empty() ? byCode.erase(it) : std::next(it);
@@ -51,7 +61,7 @@ void DelistAlerts::Check(const DelistCountdowns& countdowns, const std::vector<i
     const DelistAlertMarks before = marks;
     DropBrokenRuns(countdowns, marks);
     for (const DelistCountdown& stock : countdowns.stocks) {
-      if (!followed(stock.code)) {
+      if (!followed(stock.code) || !stock.unread.empty()) {
         continue;
       }
       for (DelistKind kind : kDelistKinds) {

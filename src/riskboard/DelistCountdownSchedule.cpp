@@ -84,6 +84,16 @@ void DelistCountdownSchedule::Tick() {
   }
 }
 
+DelistCountdowns DelistCountdownSchedule::Current() {
+  if (hooks_.read && latest_.Get()->day < ExpectedCountdownDay(services_.clock.Now())) {
+    DelistCountdowns answer = ReadDelistCountdowns(hooks_.read());
+    if (!answer.day.empty() && answer.day >= latest_.Get()->day) {
+      latest_.Set(std::move(answer));
+    }
+  }
+  return *latest_.Get();
+}
+
 void DelistCountdownSchedule::Look(bool fetch) {
   if (fetch && hooks_.read) {
     DelistCountdowns answer = ReadDelistCountdowns(hooks_.read());

@@ -60,6 +60,12 @@ class DelistCountdownSchedule {
   // answer when it is due and checks the alerts.
   void Tick();
 
+  // The countdowns for a page about to show them, on the caller's worker
+  // (it blocks): when what the desktop holds is older than the last close,
+  // the service is asked at once, whatever the ten-minute pause (a loopback
+  // request costs East Money nothing), and a newer answer replaces it.
+  DelistCountdowns Current();
+
  private:
   bool FetchDue(MarketTime now);
   void Look(bool fetch);

@@ -14,6 +14,9 @@ namespace kestrova {
 namespace {
 
 constexpr char kBeijingMark[] = "不计数";
+// A stock whose runs were not read is listed on a kind's page while its
+// figure is within this factor of the floor (the service's rebuild reach).
+constexpr double kNearFactor = 1.5;
 
 std::optional<double> PositiveNumber(const nlohmann::json& row, const char* key) {
   auto it = row.find(key);
@@ -83,6 +86,7 @@ DelistCountdowns ReadDelistCountdowns(std::string_view body) {
     stock.valueFloorYuan = PositiveNumber(row, "value_floor").value_or(0);
     stock.faceDays = Days(row, "face_days");
     stock.valueDays = Days(row, "value_days");
+    stock.unread = StringMember(row, "unread").substr(0, 60);
     countdowns.stocks.push_back(std::move(stock));
   }
   return countdowns;
@@ -94,7 +98,7 @@ std::vector<RiskRow> DelistRiskRows(int kind, const DelistCountdowns& countdowns
     return {};
   }
   struct Listed {
-    int days;  // -1: Beijing, no count
+    int days;  // 0: not read this day, -1: Beijing, no count
     RiskRow row;
   };
   std::vector<Listed> listed;
@@ -103,12 +107,16 @@ std::vector<RiskRow> DelistRiskRows(int kind, const DelistCountdowns& countdowns
     const std::optional<double> figure = face ? s.close : s.valueYuan;
     const double floor = face ? countdowns.faceFloorYuan : s.valueFloorYuan;
     const bool counted = s.faceDays.has_value() || s.valueDays.has_value();
-    if (counted ? days.value_or(0) <= 0 : !(figure && *figure < floor)) {
+    const bool unread = counted && !s.unread.empty();
+    const bool near = figure && *figure < kNearFactor * floor;
+    if (unread ? days.value_or(0) <= 0 && !near : counted ? days.value_or(0) <= 0 : !(figure && *figure < floor)) {
       continue;
     }
     RiskRow row;
     row[0] = s.name;
-    row[1] = counted ? std::to_string(*days) + "/" + std::to_string(countdowns.days) : kBeijingMark;
+    row[1] = unread    ? "--(" + s.unread + ")"
+             : counted ? std::to_string(*days) + "/" + std::to_string(countdowns.days)
+                       : kBeijingMark;
     if (figure) {
       row[2] = face ? Fixed2(*figure) + "元" : Yi(*figure) + "亿";
       row[3] = *figure < floor ? "+" + Fixed2((floor / *figure - 1) * 100) + "%" : "0.00%";
@@ -118,7 +126,7 @@ std::vector<RiskRow> DelistRiskRows(int kind, const DelistCountdowns& countdowns
     }
     row[4] = s.board;
     row[5] = s.code;
-    listed.push_back({counted ? *days : -1, std::move(row)});
+    listed.push_back({unread ? 0 : counted ? *days : -1, std::move(row)});
   }
   std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
     return a.days != b.days ? a.days > b.days : a.row[5] < b.row[5];
@@ -133,7 +141,7 @@ std::vector<RiskRow> DelistRiskRows(int kind, const DelistCountdowns& countdowns
 
 std::string FaceCountdownLine(const DelistCountdowns& countdowns, std::string_view code) {
   const DelistCountdown* stock = countdowns.Find(code);
-  if (stock == nullptr || !stock->faceDays || *stock->faceDays <= 0) {
+  if (stock == nullptr || !stock->unread.empty() || !stock->faceDays || *stock->faceDays <= 0) {
     return {};
   }
   const int left = std::max(0, countdowns.days - *stock->faceDays);
@@ -143,7 +151,8 @@ std::string FaceCountdownLine(const DelistCountdowns& countdowns, std::string_vi
 
 std::string ValueCountdownLine(const DelistCountdowns& countdowns, std::string_view code) {
   const DelistCountdown* stock = countdowns.Find(code);
-  if (stock == nullptr || !stock->valueDays || *stock->valueDays <= 0 || stock->valueFloorYuan <= 0) {
+  if (stock == nullptr || !stock->unread.empty() || !stock->valueDays || *stock->valueDays <= 0 ||
+      stock->valueFloorYuan <= 0) {
     return {};
   }
   const int left = std::max(0, countdowns.days - *stock->valueDays);
@@ -155,9 +164,9 @@ std::string FaceDelistRule(int days, double faceFloorYuan) {
   return "连续" + std::to_string(days) + "个交易日每日收盘价均低于" + ShortestDecimal(faceFloorYuan) + "元";
 }
 
-std::string ValueDelistRule(int days, double mainFloorYuan, double growthFloorYuan) {
+std::string ValueDelistRule(int days, double mainFloorYuan, double growthFloorYuan, double bShareFloorYuan) {
   return "连续" + std::to_string(days) + "个交易日每日收盘总市值均低于" + Yi(mainFloorYuan) + "亿元（主板）或" +
-         Yi(growthFloorYuan) + "亿元（创业板、科创板）";
+         Yi(growthFloorYuan) + "亿元（创业板、科创板）或" + Yi(bShareFloorYuan) + "亿元（仅发行B股）";
 }
 
 }  // namespace kestrova

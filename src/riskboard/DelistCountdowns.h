@@ -26,6 +26,9 @@ struct DelistCountdown {
   // None for a Beijing stock: its rules differ, it is listed without a count.
   std::optional<int> faceDays;
   std::optional<int> valueDays;
+  // The service could not read the runs this day: why ("K线未取到", …). The
+  // days are then the last known ones, shown as "--".
+  std::string unread;
 };
 
 struct DelistCountdowns {
@@ -44,7 +47,9 @@ DelistCountdowns ReadDelistCountdowns(std::string_view body);
 // The grid rows of kind 15 (face value) or 16 (market value): name, "12/20",
 // the latest close ("0.85元") or value ("2.31亿"), the rise that would end
 // the run ("+17.65%"), the board, the code. Stocks at 0 days are left out;
-// the longest runs come first, Beijing stocks (marked, no count) last.
+// the longest runs come first, then runs that could not be read ("--" and
+// the reason, on a kind's page when they had days of it or are near its
+// floor), Beijing stocks (marked, no count) last.
 std::vector<RiskRow> DelistRiskRows(int kind, const DelistCountdowns& countdowns);
 
 // The detail panel's line for a stock with a face-value run:
@@ -56,6 +61,6 @@ std::string ValueCountdownLine(const DelistCountdowns& countdowns, std::string_v
 
 // The rule texts of the two kinds with the service's floors.
 std::string FaceDelistRule(int days, double faceFloorYuan);
-std::string ValueDelistRule(int days, double mainFloorYuan, double growthFloorYuan);
+std::string ValueDelistRule(int days, double mainFloorYuan, double growthFloorYuan, double bShareFloorYuan);
 
 }  // namespace kestrova

@@ -30,6 +30,18 @@ constexpr int kLoadTimeoutSeconds = 15;
 // The kind the board opens on.
 constexpr int kOpeningKind = 4;
 
+// The rule a kind's label shows; the trading page's with the floors the
+// service counts by (endpoints.ini's [delisting]).
+std::string RuleText(int kind, const DelistSettings& d) {
+  if (kind == kFaceDelistKind) {
+    return FaceDelistRule(d.days, d.faceValueYuan);
+  }
+  if (kind == kValueDelistKind) {
+    return ValueDelistRule(d.days, d.mainBoardValueYuan, d.growthBoardValueYuan, d.bShareValueYuan);
+  }
+  return std::string(RiskKindInfo(kind).rule);
+}
+
 }  // namespace
 
 RiskBoard::RiskBoard(Services& services) : services_(services), caption_(kCaption) {
@@ -58,7 +70,7 @@ void RiskBoard::LoadKind(int kind) {
   if (kind < 1 || kind > kRiskKindCount) {
     return;
   }
-  form_.SetCaption(kRuleLabel, RiskKindInfo(kind).rule);
+  form_.SetCaption(kRuleLabel, RuleText(kind, services_.endpoints.delisting));
   RiskGrid::Ticket ticket = grid_.BeginLoad(kind);
   services_.workers.Start("risk board load", [this, kind, ticket] { Load(kind, ticket); });
 }
@@ -69,8 +81,7 @@ void RiskBoard::Load(int kind, RiskGrid::Ticket ticket) {
     return;
   }
   if (kind > kDataCenterKindCount) {
-    std::string body = hooks_.readDelistCountdowns ? hooks_.readDelistCountdowns() : std::string();
-    grid_.Finish(ticket, DelistRiskRows(kind, ReadDelistCountdowns(body)));
+    grid_.Finish(ticket, DelistRiskRows(kind, hooks_.delistCountdowns ? hooks_.delistCountdowns() : DelistCountdowns{}));
     return;
   }
   ServiceRequest request = RiskBoardRequest(services_.endpoints, kind);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "riskboard/DelistCountdowns.h"
 #include "riskboard/RiskGrid.h"
 #include "shell/Form.h"
 #include "shell/Services.h"
@@ -18,9 +19,10 @@ class RiskBoard {
   struct Hooks {
     // Shows a stock in the ST list by the name the grid shows.
     std::function<void(const std::string& name)> locateInMainList;
-    // The delisting countdowns' answer from line one's data service, read
-    // on the load's worker ("" when none came).
-    std::function<std::string()> readDelistCountdowns;
+    // The delisting countdowns of line one's data service, on the load's
+    // worker: asked again when what the desktop holds is older than the
+    // last close (empty, day "", when none came).
+    std::function<DelistCountdowns()> delistCountdowns;
   };
 
   explicit RiskBoard(Services& services);

@@ -7,6 +7,10 @@ constexpr double kNearFactor = 1.5;
 }  // namespace
 
 DelistRuns AdvanceRuns(DelistRuns runs, const DelistDay& day, double valueFloorYuan, const DelistSettings& settings) {
+  if (runs.unread || day.unread) {
+    runs.unread = true;
+    return runs;
+  }
   if (!day.close || *day.close <= 0) {
     return runs;  // suspended: the stock's own trading days are counted
   }

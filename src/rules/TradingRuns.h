@@ -12,20 +12,27 @@
 
 namespace kestrova::rules {
 
-// One day of a stock. No close: it did not trade that day.
+// One day of a stock. No close: it did not trade that day (a whole-day
+// suspension). Unread: it traded but a figure the day needs is missing, so
+// the day can neither count nor be skipped.
 struct DelistDay {
   std::optional<double> close;
   std::optional<double> valueYuan;
+  bool unread = false;
 };
 
 struct DelistRuns {
   int faceDays = 0;   // consecutive trading days closing below the face value
   int valueDays = 0;  // consecutive trading days with the value below the floor
+  // A day of the sequence was unread: the runs are not known (the counts are
+  // the last known ones, shown as not known).
+  bool unread = false;
   bool operator==(const DelistRuns&) const = default;
 };
 
 // The runs after one more day. A trading day without a value leaves the
 // value run as it was (nothing is known of it), the face run follows the close.
+// An unread day makes the runs unread, and unread runs stay so.
 DelistRuns AdvanceRuns(DelistRuns runs, const DelistDay& day, double valueFloorYuan, const DelistSettings& settings);
 // The runs at the end of a sequence of days, oldest first.
 DelistRuns CountRuns(const std::vector<DelistDay>& days, double valueFloorYuan, const DelistSettings& settings);

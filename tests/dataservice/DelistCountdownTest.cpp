@@ -64,6 +64,8 @@ class DelistMarketTest : public ::testing::Test {
       std::string code = secid.substr(secid.find('.') + 1);
       return test::Reply(200, market.Klines(kline, code, day, std::stoi(test::QueryValue(request, "lmt"))).dump());
     });
+    // No share-capital history: each stock's count is today's.
+    h.quoteHost.Answer("GET", "/securities/api/data/v1/get", test::Reply(200, test::DataCenterNoRowsAnswer()));
   }
 
   // After day `d`'s close.

@@ -139,6 +139,30 @@ TEST(DelistAlertsTest, AFirstLookAtALongRunSendsOneAlertAndNothingCountedChanges
   EXPECT_EQ(h.FeishuTexts().size(), 1u);
 }
 
+TEST(DelistAlertsTest, ARunThatCouldNotBeReadKeepsItsMarksAndAlertsNothing) {
+  AlertHarness h;
+  const std::vector<int> counts{10, 15, 19};
+  auto unread = [](const std::string& day, int faceDays) {
+    nlohmann::json doc = nlohmann::json::parse(Answer(day, faceDays, 0));
+    for (nlohmann::json& row : doc["data"]) {
+      row["unread"] = "K线未取到";
+    }
+    return doc.dump();
+  };
+  DelistAlerts alerts(h.services, h.notifier, h.marksFile);
+  alerts.Check(ReadDelistCountdowns(Answer("2026-12-10", 12, 0)), counts, FollowsFirst);
+  ASSERT_EQ(h.FeishuTexts().size(), 1u);
+  // A cold start whose K-lines failed: no days known (0), not a broken run;
+  // then a day whose days are the last known ones, still not read.
+  alerts.Check(ReadDelistCountdowns(unread("2026-12-11", 0)), counts, FollowsFirst);
+  alerts.Check(ReadDelistCountdowns(unread("2026-12-14", 16)), counts, FollowsFirst);
+  EXPECT_EQ(h.FeishuTexts().size(), 1u) << "nothing alerts on counts not read";
+  alerts.Check(ReadDelistCountdowns(Answer("2026-12-15", 14, 0)), counts, FollowsFirst);
+  EXPECT_EQ(h.FeishuTexts().size(), 1u) << "read again, the same run does not alert its 10 again";
+  alerts.Check(ReadDelistCountdowns(Answer("2026-12-16", 15, 0)), counts, FollowsFirst);
+  EXPECT_EQ(h.FeishuTexts().size(), 2u);
+}
+
 struct ScheduleHarness : AlertHarness {
   ScheduleHarness() {
     server.Answer("GET", kCountdownPath, [this](const test::RecordedRequest&) {
@@ -199,6 +223,21 @@ TEST(DelistCountdownScheduleTest, ReadsAtStartAndAfterTheCloseUntilTheServiceHas
   EXPECT_EQ(h.Reads(), 4u);
   EXPECT_EQ(h.latest.Get()->day, "2026-12-14") << "a failed read keeps the last answer";
   EXPECT_EQ(h.FeishuTexts().size(), 1u);
+}
+
+TEST(DelistCountdownScheduleTest, APageAsksAgainWhenWhatIsHeldIsOlderThanTheLastClose) {
+  ScheduleHarness h;
+  h.Serve(Answer("2026-12-11", 10, 0));  // the service has not counted Monday yet
+  h.TickAt(MakeMarketTime(2026, 12, 14, 16, 0, 0));
+  ASSERT_EQ(h.Reads(), 1u);
+  h.Serve(Answer("2026-12-14", 11, 0));  // seven seconds later it has
+
+  h.clock.Set(MakeMarketTime(2026, 12, 14, 16, 1, 0));
+  EXPECT_EQ(h.schedule.Current().day, "2026-12-14") << "within the ten minutes";
+  EXPECT_EQ(h.Reads(), 2u);
+  EXPECT_EQ(h.latest.Get()->day, "2026-12-14") << "the panel gains it too";
+  EXPECT_EQ(h.schedule.Current().day, "2026-12-14");
+  EXPECT_EQ(h.Reads(), 2u) << "what is held is the last close's: nothing asked";
 }
 
 TEST(DelistCountdownScheduleTest, TheExpectedDayIsTheLastWeekdayClose) {

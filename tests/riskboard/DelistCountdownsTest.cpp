@@ -34,6 +34,26 @@ TEST(DelistCountdownsTest, RowsListRunsLongestFirstAndBeijingMarkedLast) {
                                   {"丁", "不计数", "1亿", "+200.00%", "北交所", "920004"}}));
 }
 
+TEST(DelistCountdownsTest, RunsNotReadShowDashesWithTheirReason) {
+  const DelistCountdowns countdowns = ReadDelistCountdowns(R"({"day":"2026-12-11","days":20,"face_floor":1,"data":[
+    {"code":"600001","name":"甲","board":"沪市主板","close":0.62,"value":1.8e8,"value_floor":5e8,
+     "face_days":4,"value_days":0,"unread":"K线未取到"},
+    {"code":"000002","name":"乙","board":"深市主板","close":3.5,"value":9e8,"value_floor":5e8,
+     "face_days":0,"value_days":0,"unread":"股本未取到"},
+    {"code":"300003","name":"丙","board":"创业板","close":0.9,"value":2e8,"value_floor":3e8,
+     "face_days":2,"value_days":2}]})");
+  EXPECT_EQ(DelistRiskRows(kFaceDelistKind, countdowns),
+            (std::vector<RiskRow>{{"丙", "2/20", "0.90元", "+11.11%", "创业板", "300003"},
+                                  {"甲", "--(K线未取到)", "0.62元", "+61.29%", "沪市主板", "600001"}}));
+  EXPECT_EQ(DelistRiskRows(kValueDelistKind, countdowns),
+            (std::vector<RiskRow>{{"丙", "2/20", "2亿", "+50.00%", "创业板", "300003"},
+                                  {"甲", "--(K线未取到)", "1.8亿", "+177.78%", "沪市主板", "600001"}}))
+      << "乙 is far from both floors";
+  EXPECT_EQ(FaceCountdownLine(countdowns, "600001"), "") << "no countdown from days not read";
+  EXPECT_EQ(ValueDelistRule(20, 5e8, 3e8, 3e8),
+            "连续20个交易日每日收盘总市值均低于5亿元（主板）或3亿元（创业板、科创板）或3亿元（仅发行B股）");
+}
+
 TEST(DelistCountdownsTest, TheDigestLineNamesTheFaceRunAndBrokenAnswersGiveNothing) {
   DelistCountdowns countdowns = ReadDelistCountdowns(kAnswer);
   EXPECT_EQ(FaceCountdownLine(countdowns, "300002"), "面值退市倒计时：已连续12个交易日收盘低于1元，还剩8个交易日");

@@ -213,8 +213,8 @@ TEST_F(RiskBoardTest, OpenShowsTheDateAndTheConductList) {
 
 TEST_F(RiskBoardTest, TabPagesPickTheirFirstKindAndTheTradingPageShowsTheCountdowns) {
   server.Answer("GET", kPath, Reply(200, test::DataCenterNoRows()));
-  board.Connect().readDelistCountdowns = [] {
-    return std::string(R"({"day":"2026-12-11","days":20,"face_floor":1,"data":[
+  board.Connect().delistCountdowns = [] {
+    return ReadDelistCountdowns(R"({"day":"2026-12-11","days":20,"face_floor":1,"data":[
       {"code":"600289","name":"*ST信通","board":"沪市主板","close":0.85,"value":420000000,
        "value_floor":500000000,"face_days":12,"value_days":3}]})");
   };
@@ -246,6 +246,18 @@ TEST_F(RiskBoardTest, TabPagesPickTheirFirstKindAndTheTradingPageShowsTheCountdo
   board.OnTabChanged(3);
   EXPECT_TRUE(board.BoardForm().Checked("单选框_长期破净"));
   EXPECT_EQ(board.Grid().State().kind, 7);
+  ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(20)));
+}
+
+TEST_F(RiskBoardTest, TheTradingKindsShowTheRulesWithTheSettingsFloors) {
+  endpoints.delisting.days = 30;
+  endpoints.delisting.faceValueYuan = 2;
+  endpoints.delisting.mainBoardValueYuan = 6e8;
+  board.LoadKind(kFaceDelistKind);
+  EXPECT_EQ(board.BoardForm().Caption(kRuleLabel), "连续30个交易日每日收盘价均低于2元");
+  board.LoadKind(kValueDelistKind);
+  EXPECT_EQ(board.BoardForm().Caption(kRuleLabel),
+            "连续30个交易日每日收盘总市值均低于6亿元（主板）或3亿元（创业板、科创板）或3亿元（仅发行B股）");
   ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(20)));
 }
 

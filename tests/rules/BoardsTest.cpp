@@ -25,7 +25,9 @@ TEST(BoardsTest, EachCodeGetsItsBoardAndFloor) {
            Case{"430001", DelistBoard::Beijing, "北交所", 3e8, false},
            Case{"830001", DelistBoard::Beijing, "北交所", 3e8, false},
            Case{"920001", DelistBoard::Beijing, "北交所", 3e8, false},
-           Case{"900901", DelistBoard::Other, "", 3e8, false},
+           Case{"900901", DelistBoard::ShanghaiB, "沪市B股", 3e8, true},
+           Case{"200011", DelistBoard::ShenzhenB, "深市B股", 3e8, true},
+           Case{"500001", DelistBoard::Other, "", 3e8, false},
            Case{"60000", DelistBoard::Other, "", 3e8, false},
        }) {
     const DelistBoard board = DelistBoardOf(c.code);

@@ -38,17 +38,24 @@ std::string DelistCountdownBody(const std::vector<DelistRecord>& records, const 
     const DelistBoard board = DelistBoardOf(r.code);
     const double valueFloor = ValueFloorYuan(board, settings);
     const bool counted = Counted(board);
-    if (counted ? r.runs.faceDays <= 0 && r.runs.valueDays <= 0 : !BelowAFloorToday(r, valueFloor, settings)) {
+    const bool unread = counted && r.needsRebuild;
+    if (counted ? !unread && r.runs.faceDays <= 0 && r.runs.valueDays <= 0 : !BelowAFloorToday(r, valueFloor, settings)) {
       continue;
     }
-    data.push_back({{"code", r.code},
+    nlohmann::json row{{"code", r.code},
                     {"name", r.name},
                     {"board", DelistBoardName(board)},
                     {"close", NumberOrNull(r.close)},
                     {"value", NumberOrNull(r.valueYuan)},
                     {"value_floor", valueFloor},
                     {"face_days", counted ? nlohmann::json(r.runs.faceDays) : nlohmann::json()},
-                    {"value_days", counted ? nlohmann::json(r.runs.valueDays) : nlohmann::json()}});
+                    {"value_days", counted ? nlohmann::json(r.runs.valueDays) : nlohmann::json()}};
+    if (unread) {
+      // Not known this day: the last known counts go along, the desktop
+      // shows "--" with the reason and keeps its alert marks.
+      row["unread"] = r.unreadReason.empty() ? std::string("未能读取") : r.unreadReason;
+    }
+    data.push_back(std::move(row));
   }
   nlohmann::json doc{{"day", countedDay},
                      {"days", settings.days},

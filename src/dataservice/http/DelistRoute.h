@@ -14,9 +14,11 @@ namespace kestrova::dataservice {
 inline constexpr char kDelistCountdownPath[] = "/api/delist_countdown.php";
 
 // {"day":…,"days":20,"face_floor":1,"data":[{"code","name","board","close",
-// "value","value_floor","face_days","value_days"}…]}, UTF-8: the stocks with
-// a run of at least one day, and the Beijing stocks below a floor today with
-// null days (their rules differ). "" when nothing was counted yet.
+// "value","value_floor","face_days","value_days"[,"unread"]}…]}, UTF-8: the
+// stocks with a run of at least one day, the stocks whose runs could not be
+// read ("unread": why, with their last known days), and the Beijing stocks
+// below a floor today with null days (their rules differ). "" when nothing
+// was counted yet.
 std::string DelistCountdownBody(const std::vector<DelistRecord>& records, const std::string& countedDay,
                                 const DelistSettings& settings);
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "dataservice/sources/AnnouncementSource.h"
 #include "dataservice/sources/BoardListSource.h"
+#include "dataservice/sources/CompanyRuns.h"
 #include "dataservice/sources/DelistMarketData.h"
 #include "rules/Boards.h"
 
@@ -31,26 +33,6 @@ bool IsWeekday(int weekday) {
 std::optional<MarketTime> DayStart(const std::string& day) {
   std::optional<MarketTime> t = ParseDateTime(day);
   return t ? std::optional<MarketTime>(std::chrono::floor<std::chrono::days>(*t)) : std::nullopt;
-}
-
-// The runs of a stock near a floor from its K-lines, with the value of each
-// day taken as its close times today's share count (value / close), and the
-// day being counted added when the K-lines do not hold it yet.
-DelistRuns RunsFromKlines(const std::vector<KlineClose>& klines, const std::string& tradingDay,
-                          const DelistDay& today, std::optional<double> shares, double valueFloor,
-                          const DelistSettings& settings) {
-  std::vector<DelistDay> days;
-  for (const KlineClose& k : klines) {
-    if (k.day > tradingDay) {
-      break;
-    }
-    DelistDay day{k.close, shares ? std::optional<double>(k.close * *shares) : std::nullopt};
-    days.push_back(day);
-  }
-  if (today.close && (klines.empty() || klines.back().day < tradingDay)) {
-    days.push_back(today);
-  }
-  return CountRuns(days, valueFloor, settings);
 }
 
 }  // namespace
@@ -115,6 +97,13 @@ DelistSource::PassResult DelistSource::RunPass(const StillWanted& running) {
   const std::string closeDay = LastCloseDay(now);
   auto stillRunning = [&running] { return !running || running(); };
   PassResult result;
+  auto failed = [&](const std::string& what) {
+    std::lock_guard lock(stateMutex_);
+    failedAt_ = now;
+    result.outcome = Outcome::BoardFailed;
+    Log("delisting countdowns: " + what + " did not come whole; asked again in 10 minutes");
+    return result;
+  };
 
   std::vector<BoardQuote> board;
   BoardListSource::Outcome read = BoardListSource::ReadAllPages(
@@ -128,11 +117,7 @@ DelistSource::PassResult DelistSource::RunPass(const StillWanted& running) {
     return result;
   }
   if (read != BoardListSource::Outcome::Stored) {
-    std::lock_guard lock(stateMutex_);
-    failedAt_ = now;
-    result.outcome = Outcome::BoardFailed;
-    Log("delisting countdowns: the market board did not come whole; asked again in 10 minutes");
-    return result;
+    return failed("the market board");
   }
 
   // The day the board's closes belong to: the latest quote time on it (on
@@ -165,56 +150,89 @@ DelistSource::PassResult DelistSource::RunPass(const StillWanted& running) {
   for (DelistRecord& r : store_.DelistRecords()) {
     before.emplace(r.code, std::move(r));
   }
+  // The stocks whose runs are rebuilt this pass need their share histories.
+  std::set<std::string> rebuilding;
+  for (const BoardQuote& q : board) {
+    const DelistBoard kind = DelistBoardOf(q.code);
+    auto old = before.find(q.code);
+    const bool rebuild = result.rebuilt || (old != before.end() && old->second.needsRebuild);
+    const std::optional<double> close = q.price ? q.price : q.previousClose;
+    if (Counted(kind) && rebuild && NearAFloor(DelistDay{close, q.marketValueYuan}, ValueFloorYuan(kind, settings), settings)) {
+      rebuilding.insert(q.code);
+    }
+  }
+  std::optional<Companies> companies = ReadCompanies(board, rebuilding, result, running);
+  if (!stillRunning()) {
+    return result;
+  }
+  if (!companies) {
+    return failed("the B shares' companies");
+  }
+  const int klineDays = DelistKlineDays(settings);
   std::vector<DelistRecord> records;
   records.reserve(board.size());
   int withRun = 0;
   for (const BoardQuote& q : board) {
     const DelistBoard kind = DelistBoardOf(q.code);
-    if (kind == DelistBoard::Other) {
-      continue;
+    if (kind == DelistBoard::Other || companies->countedUnderA.contains(q.code)) {
+      continue;  // not listed here, or a B share counted with its company's A share
     }
     auto old = before.find(q.code);
-    const bool traded =
-        q.price && *q.price > 0 && (!q.quoteUnixSeconds || QuoteDay(*q.quoteUnixSeconds) == tradingDay);
-    const DelistDay today{traded ? q.price : std::nullopt, traded ? q.marketValueYuan : std::nullopt};
+    const Company company = companies->Of(q, tradingDay, settings);
 
     DelistRecord r;
     r.code = q.code;
     r.name = q.name;
     // A suspended stock keeps its last close and value.
-    r.close = traded ? q.price : q.previousClose ? q.previousClose : old != before.end() ? old->second.close
-                                                                                         : std::nullopt;
-    r.valueYuan = q.marketValueYuan ? q.marketValueYuan
-                                    : old != before.end() ? old->second.valueYuan : std::nullopt;
+    r.close = company.today.close ? company.today.close
+              : q.previousClose   ? q.previousClose
+              : old != before.end() ? old->second.close
+                                    : std::nullopt;
+    r.valueYuan = company.today.valueYuan ? company.today.valueYuan
+                  : q.marketValueYuan && !company.lines.hasB ? q.marketValueYuan
+                  : old != before.end()                      ? old->second.valueYuan
+                                                             : std::nullopt;
     if (!Counted(kind)) {
       records.push_back(std::move(r));
       continue;
     }
     const double floor = ValueFloorYuan(kind, settings);
     const bool known = old != before.end() && !old->second.needsRebuild;
-    if (!result.rebuilt && known) {
-      r.runs = AdvanceRuns(old->second.runs, today, floor, settings);
+    auto notKnown = [&](const std::string& reason) {
+      r.needsRebuild = true;
+      r.unreadReason = reason;
+      r.runs = old != before.end() ? old->second.runs : DelistRuns{};
+      r.runs.unread = true;
+    };
+    if (!company.unread.empty()) {
+      notKnown(company.unread);
+    } else if (!result.rebuilt && known) {
+      r.runs = AdvanceRuns(old->second.runs, company.today, floor, settings);
     } else if (!result.rebuilt && old == before.end()) {
-      r.runs = AdvanceRuns({}, today, floor, settings);  // a new listing: its first day
+      r.runs = AdvanceRuns({}, company.today, floor, settings);  // a new listing: its first day
     } else if (NearAFloor(DelistDay{r.close, r.valueYuan}, floor, settings)) {
-      ++result.klineRequests;
-      FetchResult answer = pacer_.PacedSend(DelistKlineRequest(endpoints_, q.code), running);
+      CompanyLines lines = company.lines;
+      auto klines = [&](const std::string& code) -> std::optional<std::vector<KlineClose>> {
+        ++result.klineRequests;
+        FetchResult answer = pacer_.PacedSend(DelistKlineRequest(endpoints_, code, klineDays), running);
+        bool readKlines = false;
+        std::vector<KlineClose> days = ReadKlineCloses(SuccessBody(answer), readKlines);
+        return readKlines ? std::optional(std::move(days)) : std::nullopt;
+      };
+      if (lines.hasA) {
+        lines.aKlines = klines(q.code);
+      }
+      if (lines.hasB && stillRunning()) {
+        lines.bKlines = klines(company.bCode);
+      }
       if (!stillRunning()) {
         return result;
       }
-      const std::string body = SuccessBody(answer);
-      if (body.empty()) {
-        // Not known this time: the old runs stand until the next pass asks again.
-        r.needsRebuild = true;
-        r.runs = old != before.end() ? old->second.runs : DelistRuns{};
+      RebuiltRuns rebuilt = RebuildCompanyRuns(lines, tradingDay, company.today, company.todayShares, floor, settings);
+      if (rebuilt.runs.unread) {
+        notKnown(rebuilt.unread);  // the old runs stand, shown as not known, until the next pass asks again
       } else {
-        // Shares from today's value and close: a share count changed within
-        // the window (placements, bonus shares) is not seen.
-        std::optional<double> shares;
-        if (r.close && r.valueYuan && *r.close > 0) {
-          shares = *r.valueYuan / *r.close;
-        }
-        r.runs = RunsFromKlines(ReadKlineCloses(body), tradingDay, today, shares, floor, settings);
+        r.runs = rebuilt.runs;
       }
     }
     withRun += r.runs.faceDays > 0 || r.runs.valueDays > 0 ? 1 : 0;
@@ -233,7 +251,7 @@ DelistSource::PassResult DelistSource::RunPass(const StillWanted& running) {
   Log("delisting countdowns: " + tradingDay + " counted" + (result.rebuilt ? " (rebuilt from K-lines)" : "") + ", " +
       std::to_string(records.size()) + " stocks, " + std::to_string(withRun) + " with a run, " +
       std::to_string(result.boardRequests) + " board pages, " + std::to_string(result.klineRequests) +
-      " K-line requests");
+      " K-line requests, " + std::to_string(result.dataCenterRequests) + " data-center requests");
   return result;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 // The delisting countdowns of the whole market, counted once a trading day
-// after the close: every page of the A-share board through the paced queue,
-// each stock's runs advanced by its day, and kept in the store. The first
-// time, after a gap of trading days the service did not see, or for a stock
-// whose history is missing, the runs are rebuilt from the stock's last 30
-// day K-lines, only for the stocks near a floor (any other stock is above
-// both floors today, so its runs are 0 whatever came before).
+// after the close: every page of the A- and B-share boards through the paced
+// queue, each company's runs advanced by its day, and kept in the store. The
+// first time, after a gap of trading days the service did not see, or for a
+// company whose runs are not known, the runs are rebuilt from its day
+// K-lines (the rule's days and ten more), with each day's share count from
+// the share-capital history, only for the companies near a floor (any other
+// is above both floors today, so its runs are 0 whatever came before).
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -18,6 +21,7 @@
 #include "common/DelistSettings.h"
 #include "common/Endpoints.h"
 #include "common/HostPacer.h"
+#include "dataservice/sources/DelistCompanies.h"
 #include "dataservice/store/DataStore.h"
 
 namespace kestrova::dataservice {
@@ -53,6 +57,7 @@ class DelistSource {
     std::string countedDay;
     int boardRequests = 0;
     int klineRequests = 0;
+    int dataCenterRequests = 0;
     bool rebuilt = false;  // a rebuild of every stock near a floor
   };
 
@@ -71,6 +76,10 @@ class DelistSource {
 
  private:
   void Log(const std::string& line) const;
+  // The B shares' companies, the rates and the share histories of `wanted`
+  // and of every company with B shares; none when the companies did not come.
+  std::optional<Companies> ReadCompanies(const std::vector<BoardQuote>& board, const std::set<std::string>& wanted,
+                                         PassResult& result, const StillWanted& running);
 
   const Endpoints& endpoints_;
   HostPacer& pacer_;

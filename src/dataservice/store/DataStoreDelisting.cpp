@@ -12,7 +12,7 @@ namespace {
 constexpr char kCreateDelistTables[] =
     "CREATE TABLE IF NOT EXISTS delist_run (code TEXT PRIMARY KEY, name TEXT NOT NULL DEFAULT '',"
     " close REAL, value REAL, face_days INTEGER NOT NULL DEFAULT 0, value_days INTEGER NOT NULL DEFAULT 0,"
-    " needs_rebuild INTEGER NOT NULL DEFAULT 0);"
+    " needs_rebuild INTEGER NOT NULL DEFAULT 0, unread_reason TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE IF NOT EXISTS delist_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
 
 constexpr char kCountedDay[] = "counted_day";
@@ -26,6 +26,10 @@ bool DataStore::EnsureDelistTablesLocked() const {
   }
   if (!delistTablesReady_) {
     delistTablesReady_ = sqlite3_exec(db_, kCreateDelistTables, nullptr, nullptr, nullptr) == SQLITE_OK;
+    // A store written before the reason was kept gains its column (an error
+    // here is the column being there already).
+    sqlite3_exec(db_, "ALTER TABLE delist_run ADD COLUMN unread_reason TEXT NOT NULL DEFAULT ''", nullptr, nullptr,
+                 nullptr);
   }
   return delistTablesReady_;
 }
@@ -57,7 +61,7 @@ std::vector<DelistRecord> DataStore::DelistRecords() const {
     return records;
   }
   Statement select(db_,
-                   "SELECT code, name, close, value, face_days, value_days, needs_rebuild FROM delist_run"
+                   "SELECT code, name, close, value, face_days, value_days, needs_rebuild, unread_reason FROM delist_run"
                    " ORDER BY code");
   while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
     DelistRecord r;
@@ -68,6 +72,7 @@ std::vector<DelistRecord> DataStore::DelistRecords() const {
     r.runs.faceDays = sqlite3_column_int(select.get(), 4);
     r.runs.valueDays = sqlite3_column_int(select.get(), 5);
     r.needsRebuild = sqlite3_column_int(select.get(), 6) != 0;
+    r.unreadReason = select.Text(7);
     records.push_back(std::move(r));
   }
   return records;
@@ -109,7 +114,7 @@ bool DataStore::ReplaceDelistRecords(const std::vector<DelistRecord>& records, c
   {
     Statement insert(db_,
                      "INSERT OR REPLACE INTO delist_run (code, name, close, value, face_days, value_days,"
-                     " needs_rebuild) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                     " needs_rebuild, unread_reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     if (!insert) {
       return fail();
     }
@@ -123,6 +128,7 @@ bool DataStore::ReplaceDelistRecords(const std::vector<DelistRecord>& records, c
       sqlite3_bind_int(insert.get(), 5, r.runs.faceDays);
       sqlite3_bind_int(insert.get(), 6, r.runs.valueDays);
       sqlite3_bind_int(insert.get(), 7, r.needsRebuild ? 1 : 0);
+      insert.BindText(8, r.unreadReason);
       if (sqlite3_step(insert.get()) != SQLITE_DONE) {
         return fail();
       }
