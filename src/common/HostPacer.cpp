@@ -262,10 +262,10 @@ FetchResult HostPacer::PacedSend(const ServiceRequest& request, const StillWante
   state.startsInWindow.push_back(clock_.Now());
   lock.unlock();
 
-  FetchResult result = send_(request);
+  FetchResult result = SendOnFamilyConnections(request, family);
 
   lock.lock();
-  std::string news = Settle(state, family, result, clock_.Now());
+  std::string news = Settle(state, family, result, clock_.Now(), request.emptyIsAnswer);
   state.inFlight = false;
   ServeNext(state);
   lock.unlock();
@@ -307,12 +307,12 @@ PacingClock::TimePoint HostPacer::BudgetAllows(HostState& state, PacingClock::Ti
 }
 
 std::string HostPacer::Settle(HostState& state, const std::string& family, const FetchResult& result,
-                              PacingClock::TimePoint end) {
+                              PacingClock::TimePoint end, bool emptyIsAnswer) {
   const FamilyPacing& pacing = PacingOf(state);
   const std::chrono::milliseconds pause = pacing.pause + RandomBetween(std::chrono::milliseconds(0), pacing.jitter);
   const bool wasProbe = state.probing;
   state.probing = false;
-  Ending ending = EndingOf(result, settings_.emptyAnswerIsFailure);
+  Ending ending = EndingOf(result, settings_.emptyAnswerIsFailure && !emptyIsAnswer);
   std::string news;
   if (outage_ != result.unreachable) {
     outage_ = result.unreachable;

@@ -164,7 +164,13 @@ class HostPacer {
   // Records how the request ended and when the host may be asked again;
   // returns a line for the log when the host's ban state changed.
   std::string Settle(HostState& state, const std::string& family, const FetchResult& result,
-                     PacingClock::TimePoint end);
+                     PacingClock::TimePoint end, bool emptyIsAnswer);
+  // Sends a request whose turn it is over its family's kept connections.
+  // A redirect to one of East Money's hosts is not followed (said once in
+  // the log); one elsewhere is, each step counted in the family's budget.
+  FetchResult SendOnFamilyConnections(const ServiceRequest& request, const std::string& family);
+  // Whether a redirect's target is one of East Money's hosts.
+  bool IsEastMoneyHost(const std::string& host) const;
   std::chrono::milliseconds Backoff(int failuresInRow) const;
   // The next ticket in line, past any that left the queue.
   static void ServeNext(HostState& state);
@@ -194,6 +200,7 @@ class HostPacer {
   std::function<std::string(std::chrono::seconds)> timeOfDay_;
   const HostPacer* banSource_ = nullptr;
   bool outage_ = false;  // the last request found no network at all
+  std::set<std::string> redirectsSaid_;  // "from -> to" hosts of redirects logged
   bool cancelled_ = false;
 };
 

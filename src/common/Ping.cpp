@@ -19,7 +19,7 @@
 namespace kestrova {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using PingClock = std::chrono::steady_clock;
 
 std::optional<sockaddr_in> Resolve(const std::string& host) {
   addrinfo hints{};
@@ -49,8 +49,8 @@ std::uint16_t Checksum(const void* data, std::size_t length) {
   return htons(static_cast<std::uint16_t>(~sum));
 }
 
-int ElapsedMs(Clock::time_point started) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+int ElapsedMs(PingClock::time_point started) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(PingClock::now() - started).count();
   return static_cast<int>(ms);
 }
 
@@ -64,7 +64,7 @@ int Echo(int fd, bool raw, const sockaddr_in& target, std::chrono::milliseconds 
   request.un.echo.id = htons(static_cast<std::uint16_t>(::getpid()));
   request.un.echo.sequence = htons(++sequence);
   request.checksum = Checksum(&request, sizeof request);
-  auto started = Clock::now();
+  auto started = PingClock::now();
   if (sendto(fd, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0) {
     return -1;
   }
@@ -106,7 +106,7 @@ int TcpConnectTime(sockaddr_in target, int port, std::chrono::milliseconds timeo
   if (fd < 0) {
     return -1;
   }
-  auto started = Clock::now();
+  auto started = PingClock::now();
   int result = -1;
   int rc = connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target);
   if (rc == 0) {
@@ -128,7 +128,7 @@ int TcpConnectTime(sockaddr_in target, int port, std::chrono::milliseconds timeo
 }  // namespace
 
 int SystemPinger::EchoMilliseconds(const std::string& host, int tcpPort, std::chrono::milliseconds timeout) {
-  auto started = Clock::now();
+  auto started = PingClock::now();
   if (cancelled_.load()) {
     return -1;
   }
@@ -136,7 +136,7 @@ int SystemPinger::EchoMilliseconds(const std::string& host, int tcpPort, std::ch
   if (!target) {
     return -1;
   }
-  auto left = timeout - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  auto left = timeout - std::chrono::duration_cast<std::chrono::milliseconds>(PingClock::now() - started);
   if (left.count() <= 0) {
     return -1;
   }

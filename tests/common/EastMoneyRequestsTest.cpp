@@ -94,7 +94,8 @@ TEST(EastMoneyRequestsTest, AnnouncementAndNewsLists) {
       {"news list",
        NewsListRequest(e, "000001", Now()),
        {"http://np-listapi.eastmoney.com/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=0.000001"
-        "&pageSize=20&pageIndex=1&_=1797211800250"}},
+        "&pageSize=20&pageIndex=1&_=1797211800250",
+        BrowserHeaders("https://quote.eastmoney.com/")}},
   });
 }
 
@@ -107,7 +108,8 @@ TEST(EastMoneyRequestsTest, DataCenterAndCompanyInfoQueries) {
         "&columns=SECUCODE%2CSECURITY_CODE%2CSECURITY_NAME_ABBR%2CNEW_BOARD_CODE%2CBOARD_NAME"
         "%2CSELECTED_BOARD_REASON%2CIS_PRECISE%2CBOARD_RANK%2CBOARD_YIELD%2CDERIVE_BOARD_CODE"
         "&quoteColumns=f3~05~NEW_BOARD_CODE~BOARD_YIELD&filter=(SECUCODE%3D%22300123.SZ%22)(IS_PRECISE%3D%221%22)"
-        "&pageNumber=1&pageSize=&sortTypes=1&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=027453498632452093"}},
+        "&pageNumber=1&pageSize=&sortTypes=1&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=027453498632452093",
+        BrowserHeaders("https://emweb.securities.eastmoney.com/")}},
       {"main indicators",
        MainIndicatorQuery(e, "920001"),
        {"https://datacenter.eastmoney.com/securities/api/data/v1/get?reportName=RPT_MAININDICATOR_REPORT"
@@ -133,17 +135,30 @@ TEST(EastMoneyRequestsTest, DataCenterAndCompanyInfoQueries) {
         "%2C%22client%22%3A%22wap%22%2C%22method%22%3A%22qgqm%22%2C%22args%22%3A%7B%22fundId%22%3A%22%22"
         "%2C%22hkFundId%22%3A%22%22%2C%22uid%22%3A%22%22%2C%22customerId%22%3A%22%22%2C%22custid%22%3A%22%22"
         "%2C%22pageId%22%3A%22Stock_quotes_page%22%2C%22positions%22%3A%22Stock_quotes_page_gbxf_text%22"
-        "%2C%22stockCodeWithoutMarket%22%3A%22600123%22%2C%22marketCode%22%3A1%7D%7D&t=0.5482093751093214"}},
+        "%2C%22stockCodeWithoutMarket%22%3A%22600123%22%2C%22marketCode%22%3A1%7D%7D&t=0.5482093751093214",
+        BrowserHeaders("https://emh5.eastmoney.com/")}},
       {"popularity, Shenzhen",
        PopularityRankQuery(e, "000001"),
        {"https://eminterservice.securities.eastmoney.com/api/data/companyinfo?data=%7B%22appKey%22%3A%22%22"
         "%2C%22client%22%3A%22wap%22%2C%22method%22%3A%22qgqm%22%2C%22args%22%3A%7B%22fundId%22%3A%22%22"
         "%2C%22hkFundId%22%3A%22%22%2C%22uid%22%3A%22%22%2C%22customerId%22%3A%22%22%2C%22custid%22%3A%22%22"
         "%2C%22pageId%22%3A%22Stock_quotes_page%22%2C%22positions%22%3A%22Stock_quotes_page_gbxf_text%22"
-        "%2C%22stockCodeWithoutMarket%22%3A%22000001%22%2C%22marketCode%22%3A0%7D%7D&t=0.5482093751093214"}},
+        "%2C%22stockCodeWithoutMarket%22%3A%22000001%22%2C%22marketCode%22%3A0%7D%7D&t=0.5482093751093214",
+        BrowserHeaders("https://emh5.eastmoney.com/")}},
   });
   EXPECT_EQ(SecuCode("830799"), "830799.SH");
   EXPECT_EQ(MarketCode("920001"), 0);
+  EXPECT_TRUE(PopularityRankQuery(e, "600123").emptyIsAnswer) << "a stock it does not rank answers empty";
+  EXPECT_FALSE(CoreThemeQuery(e, "600123").emptyIsAnswer);
+}
+
+TEST(EastMoneyRequestsTest, BrowserHeaderLines) {
+  EXPECT_EQ(BrowserHeaders("https://quote.eastmoney.com/"),
+            "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/142.0.0.0 Safari/537.36\r\n"
+            "sec-ch-ua: \"Chromium\";v=\"142\", \"Google Chrome\";v=\"142\", \"Not_A Brand\";v=\"99\"\r\n"
+            "sec-ch-ua-mobile: ?0\r\nsec-ch-ua-platform: \"Windows\"\r\n"
+            "Accept-Language: zh-CN,zh;q=0.9\r\nReferer: https://quote.eastmoney.com/");
 }
 
 constexpr char kFinancial[] =
@@ -252,7 +267,7 @@ TEST(EastMoneyRequestsTest, QuotesHistoryAndChart) {
         "%2Cf163%2Cf92%2Cf71%2Cf117%2Cf292%2Cf51%2Cf52%2Cf191%2Cf192%2Cf262%2Cf294%2Cf295%2Cf269%2Cf270%2Cf256"
         "%2Cf257%2Cf285%2Cf286%2Cf748%2Cf747&secid=1.600123&ut=fa5fd1943c7b386f172d6893dbfba10b"
         "&wbp2u=%7C0%7C0%7C0%7Cweb&_=",
-        "", HttpMethod::Get, FetchOperation::RequestObject, 3, "",
+        BrowserHeaders("https://quote.eastmoney.com/"), HttpMethod::Get, FetchOperation::RequestObject, 3, "",
         "qgqp_b_id=5d3a1f0c9b7e46a28e1f4c6d0a9b3e72; st_nvi=Qm7pXc2LbN8vR4sT9wYz; quote_lt=1; "
         "emshistory=%5B%22600123%22%2C%22000001%22%2C%22%E9%87%8D%E6%95%B4%22%5D; "
         "nid=0b8c4e2a7f1d93e65c0a4b7e2d9f1c38; nid_create_time=1733103221468; gvi=Hk3vR9qLw2PzT6yNc8FmB; "
@@ -265,7 +280,7 @@ TEST(EastMoneyRequestsTest, QuotesHistoryAndChart) {
         "&ut=fa5fd1943c7b386f172d6893dbfba10b&fields1=f1%2Cf2%2Cf3%2Cf4%2Cf5%2Cf6"
         "&fields2=f51%2Cf52%2Cf53%2Cf54%2Cf55%2Cf56%2Cf57%2Cf58%2Cf59%2Cf60%2Cf61&klt=101&fqt=1&end=20500101"
         "&lmt=120&_=1797211800250",
-        "", HttpMethod::Get, FetchOperation::Inet, 0}},
+        BrowserHeaders("https://quote.eastmoney.com/"), HttpMethod::Get, FetchOperation::Inet, 0}},
       {"daily chart picture",
        DailyChartPicRequest(e, "920001", Now()),
        {"http://webquoteklinepic.eastmoney.com/GetPic.aspx?nid=0.920001&type=&unitWidth=-4&ef=&formula=MACD"

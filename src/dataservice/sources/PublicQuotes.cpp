@@ -6,6 +6,7 @@
 #include <array>
 #include <iterator>
 
+#include "common/EastMoneyRequests.h"
 #include "common/JsonPath.h"
 #include "common/TextHelpers.h"
 
@@ -45,7 +46,7 @@ ServiceRequest QuoteSnapshotRequest(const Endpoints& endpoints, std::string_view
   r.operation = FetchOperation::RequestObject;
   r.request.url = endpoints.quoteBase + "/api/qt/stock/get?invt=2&fltt=2&fields=" + fields +
                   "&secid=" + UrlEncode(QuoteSecId(stockCode), true, true) + "&ut=" + endpoints.quoteToken;
-  r.request.headers = "Referer: " + endpoints.quotePageBase + "/";
+  r.request.headers = BrowserHeaders(endpoints.quotePageBase + "/");
   r.request.timeoutSeconds = 3;
   return r;
 }
