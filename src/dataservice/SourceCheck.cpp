@@ -359,7 +359,8 @@ const char* VerdictText(SourceVerdict verdict) {
 
 }  // namespace
 
-std::vector<SourceCheckLine> CheckSources(const Endpoints& endpoints, HostPacer& pacer, MarketTime now) {
+std::vector<SourceCheckLine> CheckSources(const Endpoints& endpoints, HostPacer& pacer, MarketTime now,
+                                          const std::function<void(const SourceCheckLine&)>& each) {
   std::string artCode = kProbeArtCode;
   const std::vector<Probe> probes = Probes(endpoints, now, BeijingDay(now), artCode);
   std::vector<SourceCheckLine> lines;
@@ -381,6 +382,9 @@ std::vector<SourceCheckLine> CheckSources(const Endpoints& endpoints, HostPacer&
           (*first)[0]["art_code"].is_string()) {
         artCode = (*first)[0]["art_code"].get<std::string>();
       }
+    }
+    if (each) {
+      each(line);
     }
     lines.push_back(std::move(line));
   }
@@ -414,10 +418,8 @@ int SourceCheckExitCode(const std::vector<SourceCheckLine>& lines) {
 int RunSourceCheck(const Endpoints& endpoints, MarketTime now, std::ostream& out) {
   WebFetch web;
   HostPacer pacer(web, EastMoneyPacing(endpoints), [&out](const std::string& text) { out << "  " << text << "\n"; });
-  const std::vector<SourceCheckLine> lines = CheckSources(endpoints, pacer, now);
-  for (const SourceCheckLine& line : lines) {
-    out << SourceCheckText(line) << "\n";
-  }
+  const std::vector<SourceCheckLine> lines =
+      CheckSources(endpoints, pacer, now, [&out](const SourceCheckLine& line) { out << SourceCheckText(line) << std::endl; });
   const int exitCode = SourceCheckExitCode(lines);
   out << (exitCode == 0 ? "every source answers as the program reads it" : "some sources refused or changed: see above")
       << std::endl;

@@ -4,6 +4,7 @@
 // needs (members present, their types, the page size it got), so a user
 // whose list stays empty can tell a refusal from a changed service. One line
 // per service; at most 15 requests in all.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,8 +30,11 @@ struct SourceCheckLine {
 
 inline constexpr int kMaxSourceCheckRequests = 15;
 
-// Asks every service once through `pacer`, as at `now`.
-std::vector<SourceCheckLine> CheckSources(const Endpoints& endpoints, HostPacer& pacer, MarketTime now);
+// Asks every service once through `pacer`, as at `now`; `each` hears every
+// line as soon as its service answered (a failing family backs off, so the
+// whole check can take a while).
+std::vector<SourceCheckLine> CheckSources(const Endpoints& endpoints, HostPacer& pacer, MarketTime now,
+                                          const std::function<void(const SourceCheckLine&)>& each = {});
 
 // "address  HTTP 200  rows 100  page 100  missing -  ok"
 std::string SourceCheckText(const SourceCheckLine& line);
