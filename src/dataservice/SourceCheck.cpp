@@ -156,9 +156,15 @@ void Judge(const Probe& probe, const FetchResult& result, SourceCheckLine& line,
     line.note = "host not reachable";
     return;
   }
+  if (result.status == 0) {
+    // Nothing came (no server there, a time-out): no sign of a changed answer.
+    line.verdict = SourceVerdict::Unreachable;
+    line.note = "no answer";
+    return;
+  }
   if (!result.ok || result.status < 200 || result.status >= 300) {
     line.verdict = SourceVerdict::Drifted;
-    line.note = result.status == 0 ? "no answer" : "not a success status";
+    line.note = "not a success status";
     return;
   }
   if (probe.picture) {
