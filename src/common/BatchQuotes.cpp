@@ -1,5 +1,7 @@
 #include "common/BatchQuotes.h"
 
+#include "common/EastMoneyRequests.h"
+
 #include <nlohmann/json.hpp>
 
 #include <set>
@@ -60,7 +62,7 @@ ServiceRequest BatchQuoteRequest(const Endpoints& endpoints, const std::vector<s
   r.operation = FetchOperation::RequestObject;
   r.request.url = endpoints.quoteBase + "/api/qt/ulist.np/get?fltt=2&invt=2&secids=" + secids +
                   "&fields=f2,f3,f4,f5,f6,f8,f12,f13,f14,f15,f16,f17,f18&ut=" + endpoints.quoteToken;
-  r.request.headers = "Referer: " + endpoints.quotePageBase + "/";
+  r.request.headers = BrowserHeaders(endpoints.quotePageBase + "/");
   r.request.timeoutSeconds = 3;
   return r;
 }

@@ -22,6 +22,15 @@ constexpr char kChrome133Agent[] =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/133.0.0.0 "
     "Safari/537.36";
 
+// A current desktop Chrome on Windows, with the client hints it sends.
+constexpr char kBrowserAgent[] =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/142.0.0.0 "
+    "Safari/537.36";
+constexpr char kBrowserHints[] =
+    "sec-ch-ua: \"Chromium\";v=\"142\", \"Google Chrome\";v=\"142\", \"Not_A Brand\";v=\"99\"\r\n"
+    "sec-ch-ua-mobile: ?0\r\n"
+    "sec-ch-ua-platform: \"Windows\"";
+
 constexpr char kDataCenterPath[] = "/securities/api/data/v1/get";
 
 std::string HeaderLines(std::initializer_list<std::string> lines) {
@@ -132,6 +141,11 @@ constexpr int kRiskBoardOpeningKind = 4;
 
 }  // namespace
 
+std::string BrowserHeaders(std::string_view page) {
+  return HeaderLines({std::string("User-Agent: ") + kBrowserAgent, kBrowserHints,
+                      "Accept-Language: zh-CN,zh;q=0.9", "Referer: " + std::string(page)});
+}
+
 std::string SecuCode(std::string_view stockCode) {
   std::string code(stockCode);
   if (code.starts_with('0') || code.starts_with('3')) {
@@ -165,7 +179,7 @@ ServiceRequest NewsListRequest(const Endpoints& endpoints, std::string_view stoc
   std::string url = WithScheme(endpoints.newsListBase, "http") +
                     "/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=" + QueryValue(QuoteSecId(stockCode)) +
                     "&pageSize=20&pageIndex=1&_=" + UnixTimeText(now, false, false);
-  return Get(FetchOperation::RequestObject, std::move(url));
+  return Get(FetchOperation::RequestObject, std::move(url), BrowserHeaders(endpoints.quotePageBase + "/"));
 }
 
 ServiceRequest CoreThemeQuery(const Endpoints& endpoints, std::string_view stockCode) {
@@ -180,7 +194,7 @@ ServiceRequest CoreThemeQuery(const Endpoints& endpoints, std::string_view stock
       "%22)(IS_PRECISE%3D%221%22)"
       "&pageNumber=1&pageSize=&sortTypes=1&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=" +
       endpoints.coreThemeV;
-  return Get(FetchOperation::RequestObject, std::move(url));
+  return Get(FetchOperation::RequestObject, std::move(url), BrowserHeaders(endpoints.f10PageBase + "/"));
 }
 
 ServiceRequest MainIndicatorQuery(const Endpoints& endpoints, std::string_view stockCode) {
@@ -224,7 +238,11 @@ ServiceRequest PopularityRankQuery(const Endpoints& endpoints, std::string_view 
   std::size_t next = FillPlaceholder(data, 0, JsonStringValue(stockCode));
   FillPlaceholder(data, next, std::to_string(MarketCode(stockCode)));
   std::string url = endpoints.companyInfoBase + "/api/data/companyinfo?data=" + data + "&t=" + endpoints.popularityT;
-  return Get(FetchOperation::RequestObject, std::move(url));
+  // Asked from the mobile quote page; a stock it does not rank gets an empty
+  // answer, which is its "no data".
+  ServiceRequest r = Get(FetchOperation::RequestObject, std::move(url), BrowserHeaders(endpoints.mobileF10Base + "/"));
+  r.emptyIsAnswer = true;
+  return r;
 }
 
 ServiceRequest RiskBoardRequest(const Endpoints& endpoints, int kind) {
@@ -251,7 +269,7 @@ ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view 
                     "&fields1=f1%2Cf2%2Cf3%2Cf4%2Cf5%2Cf6&fields2=f51%2Cf52%2Cf53%2Cf54%2Cf55%2Cf56%2Cf57%2Cf58%2Cf59"
                     "%2Cf60%2Cf61&klt=101&fqt=1&end=20500101&lmt=120&_=" +
                     UnixTimeText(now, false, false);
-  return Get(FetchOperation::Inet, std::move(url));
+  return Get(FetchOperation::Inet, std::move(url), BrowserHeaders(endpoints.quotePageBase + "/"));
 }
 
 ServiceRequest DailyChartPicRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {

@@ -17,6 +17,13 @@
 
 namespace kestrova {
 
+// The header lines a current desktop browser sends when a page of East Money
+// (`page`, a full address) asks one of its services: User-Agent, client
+// hints, language and the page as Referer. For the requests whose header
+// lines no rule of the program fixes; a request that looks like an old
+// script is one East Money's hosts notice.
+std::string BrowserHeaders(std::string_view page);
+
 // The data center's security code: ".SZ" for codes starting with 0 or 3,
 // ".BJ" for 9, ".SH" otherwise.
 std::string SecuCode(std::string_view stockCode);

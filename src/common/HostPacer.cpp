@@ -297,10 +297,10 @@ FetchResult HostPacer::PacedSend(const ServiceRequest& request, const StillWante
   lock.unlock();
   tell();
 
-  FetchResult result = send_(request);
+  FetchResult result = SendOnFamilyConnections(request, family);
 
   lock.lock();
-  news = SettleShared(state, family, result, clock_.Now());
+  news = SettleShared(state, family, result, clock_.Now(), request.emptyIsAnswer);
   state.inFlight = false;
   ServeNext(state);
   lock.unlock();
@@ -350,16 +350,16 @@ HostPacer::Turn HostPacer::TakeTurn(HostState& state, const std::string& family,
 }
 
 std::string HostPacer::SettleShared(HostState& state, const std::string& family, const FetchResult& result,
-                                    PacingClock::TimePoint end) {
+                                    PacingClock::TimePoint end, bool emptyIsAnswer) {
   SharedPacingFile* file = Shared();
   if (file == nullptr) {
-    return Settle(state, family, result, end);
+    return Settle(state, family, result, end, emptyIsAnswer);
   }
   std::string news;
   file->Change(SharedKey(family), end, [&](SharedFamilyState& shared) {
     // What the others did meanwhile first, then this request's ending on top.
     news = TakeShared(state, family, shared, end);
-    std::string settled = Settle(state, family, result, end);
+    std::string settled = Settle(state, family, result, end, emptyIsAnswer);
     news = settled.empty() ? news : settled;
     PutShared(state, shared);
     if (shared.flightBy == senderName_) {
@@ -446,12 +446,12 @@ PacingClock::TimePoint HostPacer::BudgetAllows(HostState& state, PacingClock::Ti
 }
 
 std::string HostPacer::Settle(HostState& state, const std::string& family, const FetchResult& result,
-                              PacingClock::TimePoint end) {
+                              PacingClock::TimePoint end, bool emptyIsAnswer) {
   const FamilyPacing& pacing = PacingOf(state);
   const std::chrono::milliseconds pause = pacing.pause + RandomBetween(std::chrono::milliseconds(0), pacing.jitter);
   const bool wasProbe = state.probing;
   state.probing = false;
-  Ending ending = EndingOf(result, settings_.emptyAnswerIsFailure);
+  Ending ending = EndingOf(result, settings_.emptyAnswerIsFailure && !emptyIsAnswer);
   std::string news;
   if (outage_ != result.unreachable) {
     outage_ = result.unreachable;

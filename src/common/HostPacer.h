@@ -184,7 +184,7 @@ class HostPacer {
                 PacingClock::TimePoint& until, std::string& news);
   // Settle, on the shared file's state of the family when there is one.
   std::string SettleShared(HostState& state, const std::string& family, const FetchResult& result,
-                           PacingClock::TimePoint end);
+                           PacingClock::TimePoint end, bool emptyIsAnswer);
   // Takes the shared file's view of the family into `state`; returns the
   // line to say when that view brings a ban, or its end, not yet said here.
   std::string TakeShared(HostState& state, const std::string& family, const SharedFamilyState& shared,
@@ -197,7 +197,13 @@ class HostPacer {
   // Records how the request ended and when the host may be asked again;
   // returns a line for the log when the host's ban state changed.
   std::string Settle(HostState& state, const std::string& family, const FetchResult& result,
-                     PacingClock::TimePoint end);
+                     PacingClock::TimePoint end, bool emptyIsAnswer);
+  // Sends a request whose turn it is over its family's kept connections.
+  // A redirect to one of East Money's hosts is not followed (said once in
+  // the log); one elsewhere is, each step counted in the family's budget.
+  FetchResult SendOnFamilyConnections(const ServiceRequest& request, const std::string& family);
+  // Whether a redirect's target is one of East Money's hosts.
+  bool IsEastMoneyHost(const std::string& host) const;
   std::chrono::milliseconds Backoff(int failuresInRow) const;
   // The next ticket in line, past any that left the queue.
   static void ServeNext(HostState& state);
@@ -232,6 +238,7 @@ class HostPacer {
   std::unique_ptr<SharedPacingFile> shared_;
   std::string senderName_;  // this queue's name in the shared file
   bool outage_ = false;  // the last request found no network at all
+  std::set<std::string> redirectsSaid_;  // "from -> to" hosts of redirects logged
   bool cancelled_ = false;
 };
 

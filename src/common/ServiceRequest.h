@@ -12,6 +12,9 @@ enum class FetchOperation { Inet, RequestObject, WinHttp };
 struct ServiceRequest {
   FetchOperation operation = FetchOperation::RequestObject;
   FetchRequest request;
+  // A success with an empty body is the service's "no data" (the popularity
+  // service for a stock it ranks not), not a sign of a host about to ban.
+  bool emptyIsAnswer = false;
 };
 
 // Sends the request through its operation.

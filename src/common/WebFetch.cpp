@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/ConnectionShares.h"
 #include "common/Gbk.h"
 #include "common/RegexMatch.h"
 #include "common/CurlTurn.h"
@@ -110,6 +111,7 @@ struct Outcome {
   long status = 0;
   long osError = 0;        // errno of a failed connect
   bool connected = false;  // the request was ready to go out
+  std::string redirectTo;  // a redirect not followed
   Transfer transfer;
 };
 
@@ -117,6 +119,14 @@ curl_off_t InfoOffset(CURL* curl, CURLINFO info) {
   curl_off_t value = 0;
   curl_easy_getinfo(curl, info, &value);
   return value;
+}
+
+// The request is on the line: a new connection is made (and, for TLS,
+// shaken hands with), or a kept one was taken and the request written to it.
+bool RequestOnTheLine(CURL* curl) {
+  long requestBytes = 0;
+  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+  return InfoOffset(curl, CURLINFO_PRETRANSFER_TIME_T) > 0 || requestBytes > 0;
 }
 
 // Runs one transfer in short slices. libcurl bounds the connect phase and the
@@ -152,7 +162,7 @@ CURLcode RunTransfer(CURL* curl, const Transfer& transfer, std::chrono::millisec
     // Silence counts from the moment the request is ready to go out: before
     // that the connect bound applies.
     Steady::time_point now = Steady::now();
-    bool connectedNow = InfoOffset(curl, CURLINFO_PRETRANSFER_TIME_T) > 0;
+    bool connectedNow = RequestOnTheLine(curl);
     curl_off_t movedNow = static_cast<curl_off_t>(transfer.received) + InfoOffset(curl, CURLINFO_SIZE_UPLOAD_T);
     if (connectedNow != connected || movedNow != moved) {
       connected = connectedNow;
@@ -170,9 +180,10 @@ CURLcode RunTransfer(CURL* curl, const Transfer& transfer, std::chrono::millisec
 }
 
 // `timeout` bounds connecting and any silence once connected; the limits'
-// ceiling bounds the whole transfer.
+// ceiling bounds the whole transfer. With a share the connection is taken
+// from and left in the share's cache.
 Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std::chrono::milliseconds timeout,
-                const FetchLimits& limits, const std::atomic<bool>& cancelled) {
+                const FetchLimits& limits, const std::atomic<bool>& cancelled, void* share) {
   EnsureCurl();
   const long long scale = std::max(1, limits.timeScale);
   timeout = std::chrono::milliseconds((timeout.count() + scale - 1) / scale);
@@ -195,6 +206,9 @@ Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std
   headerList = curl_slist_append(headerList, "Expect:");
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  if (share != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_SHARE, share);
+  }
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
@@ -241,7 +255,11 @@ Outcome Perform(const FetchRequest& request, const std::string& headerBlock, std
   outcome.code = RunTransfer(curl, outcome.transfer, timeout, cancelled);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
   curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &outcome.osError);
-  outcome.connected = InfoOffset(curl, CURLINFO_PRETRANSFER_TIME_T) > 0;
+  outcome.connected = RequestOnTheLine(curl);
+  char* redirect = nullptr;
+  if (request.noRedirect && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+    outcome.redirectTo = redirect;
+  }
   curl_easy_cleanup(curl);
   curl_slist_free_all(headerList);
   if (outcome.code == CURLE_FILESIZE_EXCEEDED) {
@@ -268,6 +286,7 @@ FetchResult Finish(const FetchRequest& request, Outcome outcome) {
   result.status = static_cast<int>(outcome.status);
   result.headers = std::move(outcome.transfer.headers);
   result.location = outcome.transfer.location;
+  result.redirectTo = std::move(outcome.redirectTo);
   FillCookies(request, result);
   result.ok = outcome.code == CURLE_OK && !outcome.transfer.oversized;
   // A reset in the TLS handshake or while connecting is how a banning host
@@ -426,8 +445,14 @@ std::string UrlPathSegment(std::string_view text) {
   return ReplaceAll(UrlEncode(text, true, true), "+", "%20");
 }
 
-WebFetch::WebFetch(FetchLimits limits) : limits_(std::move(limits)) {
+WebFetch::WebFetch(FetchLimits limits) : limits_(std::move(limits)), shares_(std::make_unique<ConnectionShares>()) {
   EnsureCurl();
+}
+
+WebFetch::~WebFetch() = default;
+
+void* WebFetch::KeptConnections(const FetchRequest& request) const {
+  return request.keptConnections.empty() ? nullptr : shares_->Of(request.keptConnections);
 }
 
 void WebFetch::CancelAll() {
@@ -451,7 +476,7 @@ FetchResult WebFetch::InetFetch(const FetchRequest& request) const {
   }
   // No time-out of its own: the program's bound, unless the caller sets one.
   return Finish(request, Perform(request, headers, SecondsOr(request.timeoutSeconds, limits_.inetTimeout), limits_,
-                                 cancelled_));
+                                 cancelled_, KeptConnections(request)));
 }
 
 FetchResult WebFetch::RequestObjectFetch(const FetchRequest& request) const {
@@ -473,7 +498,7 @@ FetchResult WebFetch::RequestObjectFetch(const FetchRequest& request) const {
   }
   std::chrono::milliseconds timeout = request.timeoutSeconds == -1 ? kRequestObjectSystem
                                                                    : SecondsOr(request.timeoutSeconds, kRequestObjectDefault);
-  return Finish(request, Perform(request, headers, timeout, limits_, cancelled_));
+  return Finish(request, Perform(request, headers, timeout, limits_, cancelled_, KeptConnections(request)));
 }
 
 FetchResult WebFetch::WinHttpFetch(const FetchRequest& request) const {
@@ -502,7 +527,8 @@ FetchResult WebFetch::WinHttpFetch(const FetchRequest& request) const {
   if (!cookies.empty()) {
     CompleteHeader(headers, "Cookie", cookies);
   }
-  Outcome outcome = Perform(request, headers, SecondsOr(request.timeoutSeconds, kWinHttpDefault), limits_, cancelled_);
+  Outcome outcome = Perform(request, headers, SecondsOr(request.timeoutSeconds, kWinHttpDefault), limits_, cancelled_,
+                            KeptConnections(request));
   std::string statusLine = outcome.transfer.statusLine;
   bool headersReceived = outcome.transfer.headersReceived;
   CURLcode code = outcome.code;

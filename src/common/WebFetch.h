@@ -4,10 +4,13 @@
 // they report failure; which one a call site uses is fixed, because it decides
 // what the peer sees. One libcurl engine is under all three. TLS peers are
 // verified against the system's certificate store. Requests go out as
-// HTTP/1.1 whatever the peer offers.
+// HTTP/1.1 whatever the peer offers. A request opens and closes a connection
+// of its own, unless it names a group of kept connections (East Money's
+// families: see ConnectionShares).
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +31,9 @@ struct FetchRequest {
   bool mergeCookies = true;
   bool completeHeaders = true;
   bool tidyHeaderNames = true;
+  // The group whose kept connections the request goes over (a family of
+  // East Money's hosts); empty: a connection of its own, closed after it.
+  std::string keptConnections;
 };
 
 struct FetchResult {
@@ -38,6 +44,8 @@ struct FetchResult {
   int status = 0;          // HTTP status number, 0 when no answer
   std::string statusText;  // WinHttpFetch: "200 OK" or an error text ("711 发送请求失败!")
   std::string location;    // value of a Location header
+  // A redirect that was not followed: where it points, as an absolute address.
+  std::string redirectTo;
   bool ok = false;         // a complete answer arrived
   // The host closed or reset the connection before a complete answer came
   // (curl's "empty reply", a reset, a cut body): how a ban often shows.
@@ -69,9 +77,12 @@ struct FetchLimits {
   int timeScale = 1;
 };
 
+class ConnectionShares;
+
 class WebFetch {
  public:
   explicit WebFetch(FetchLimits limits = {});
+  ~WebFetch();
   WebFetch(const WebFetch&) = delete;
   WebFetch& operator=(const WebFetch&) = delete;
 
@@ -88,8 +99,12 @@ class WebFetch {
   const FetchLimits& Limits() const { return limits_; }
 
  private:
+  // The share of the request's group of kept connections; null for none.
+  void* KeptConnections(const FetchRequest& request) const;
+
   FetchLimits limits_;
   std::atomic<bool> cancelled_{false};
+  std::unique_ptr<ConnectionShares> shares_;
 };
 
 // Header-name tidying: the first letter of each "-"-separated word of a name

@@ -9,6 +9,7 @@
 #include "common/Clock.h"
 #include "common/Endpoints.h"
 #include "dataservice/DataService.h"
+#include "dataservice/SourceCheck.h"
 #include "dataservice/http/InstallationKey.h"
 #include "shell/RunDirectory.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: kestrova-dataservice --listen ADDR:PORT --data DIR [--endpoints FILE]\n"
+    "       kestrova-dataservice --check-sources [--endpoints FILE]\n"
     "\n"
     "Serves the ST list requests of Kestrova desktops from public data.\n"
     "\n"
@@ -27,6 +29,10 @@ constexpr char kUsage[] =
     "  --endpoints FILE    settings with the key salt and account the desktops use\n"
     "                      and the public data hosts (default: endpoints.ini here)\n"
     "                      and, in [ai], the chat endpoint for interpretations\n"
+    "  --check-sources     ask each East Money service the program reads once (paced,\n"
+    "                      at most 15 requests), print one line per service (address,\n"
+    "                      HTTP status, rows, page size, members missing, verdict) and\n"
+    "                      exit: 1 when a service refused or changed, 0 otherwise\n"
     "  --help              this text\n"
     "\n"
     "The README says more: the service's key, what it serves and how it spares\n"
@@ -54,6 +60,7 @@ int main(int argc, char** argv) {
   std::string listen;
   std::string dataDir;
   std::string endpointsFile = kEndpointsFileName;
+  bool checkSources = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&](std::string& target) {
@@ -67,12 +74,20 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
+    if (arg == "--check-sources") {
+      checkSources = true;
+      continue;
+    }
     bool ok = (arg == "--listen" && value(listen)) || (arg == "--data" && value(dataDir)) ||
               (arg == "--endpoints" && value(endpointsFile));
     if (!ok) {
       std::cerr << "unknown or incomplete option: " << arg << "\n" << kUsage;
       return 2;
     }
+  }
+  if (checkSources) {
+    SystemClock clock;
+    return dataservice::RunSourceCheck(Endpoints::Load(endpointsFile), clock.Now(), std::cout);
   }
   dataservice::DataServiceOptions options;
   if (listen.empty() || dataDir.empty() || !SplitListen(listen, options.listenAddress, options.port)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "shell/CommandLine.h"
 #include "program/Program.h"
@@ -32,6 +33,7 @@
 #include "common/HostPacer.h"
 #include "common/Ping.h"
 #include "common/WebFetch.h"
+#include "dataservice/SourceCheck.h"
 
 namespace {
 // Transfers are cancelled and waits released at close, so workers end within
@@ -50,6 +52,19 @@ int main(int argc, char* argv[]) {
   if (!options.error.empty()) {
     std::fprintf(stderr, "kestrova: %s\n\n%s", options.error.c_str(), CommandLineHelp().c_str());
     return 2;
+  }
+
+  if (options.checkSources) {
+    // A check from a terminal: no window, the run directory's endpoints.
+    QCoreApplication core(argc, argv);
+    const std::filesystem::path folder =
+        std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).parent_path();
+    const std::filesystem::path runDirectory = ChooseRunDirectory(folder, options.runDirectory);
+    SystemClock clock;
+    if (options.clockStart) {
+      clock.ShiftTo(*options.clockStart);
+    }
+    return dataservice::RunSourceCheck(Endpoints::Load(runDirectory / kEndpointsFileName), clock.Now(), std::cout);
   }
 
   // The embedded browser of window 2 shares its GL contexts with the

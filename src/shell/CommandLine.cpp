@@ -62,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.openResearch = true;
     } else if (argument == "--no-data-service") {
       line.noDataService = true;
+    } else if (argument == "--check-sources") {
+      line.checkSources = true;
     } else if (argument.starts_with("-platform") || argument.starts_with("-style") || argument.starts_with("-qwindow")) {
       // Qt's own options; Qt reads them.
       if (argument.find('=') == std::string::npos && i + 1 < arguments.size()) {
@@ -99,6 +101,10 @@ std::string CommandLineHelp() {
          "  --no-data-service  never run the data service inside the program, even\n"
          "                     when endpoints.ini names no server (for a server\n"
          "                     reached only over line 2 or 3)\n"
+         "  --check-sources  ask each East Money service the program reads once\n"
+         "                   (paced, at most 15 requests), print one line per service\n"
+         "                   (address, HTTP status, rows, page size, members missing,\n"
+         "                   verdict) and end: 1 when one refused or changed, else 0\n"
          "  --help          show this text\n"
          "\n"
          "The README says more: the server and its lines, the data service, the files\n"

@@ -18,6 +18,7 @@ struct CommandLine {
   bool openNewsWindow = false;  // --news-window: window 4 opens once the feed's seeding is done
   bool openResearch = false;   // --research: windows 2 and 3 open and show the first stock
   bool noDataService = false;  // --no-data-service: never run the data service inside
+  bool checkSources = false;   // --check-sources: ask East Money's services once, report, end
   std::string error;  // set when an option is wrong
 };
 

@@ -95,7 +95,8 @@ TEST(EastMoneyRequestsTest, AnnouncementAndNewsLists) {
       {"news list",
        NewsListRequest(e, "000001", Now()),
        {"http://np-listapi.eastmoney.com/comm/wap/getListInfo?cb=callback&client=wap&type=1&mTypeAndCode=0.000001"
-        "&pageSize=20&pageIndex=1&_=1797211800250"}},
+        "&pageSize=20&pageIndex=1&_=1797211800250",
+        BrowserHeaders("https://quote.eastmoney.com/")}},
   });
 }
 
@@ -108,7 +109,8 @@ TEST(EastMoneyRequestsTest, DataCenterAndCompanyInfoQueries) {
         "&columns=SECUCODE%2CSECURITY_CODE%2CSECURITY_NAME_ABBR%2CNEW_BOARD_CODE%2CBOARD_NAME"
         "%2CSELECTED_BOARD_REASON%2CIS_PRECISE%2CBOARD_RANK%2CBOARD_YIELD%2CDERIVE_BOARD_CODE"
         "&quoteColumns=f3~05~NEW_BOARD_CODE~BOARD_YIELD&filter=(SECUCODE%3D%22300123.SZ%22)(IS_PRECISE%3D%221%22)"
-        "&pageNumber=1&pageSize=&sortTypes=1&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=027453498632452093"}},
+        "&pageNumber=1&pageSize=&sortTypes=1&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=027453498632452093",
+        BrowserHeaders("https://emweb.securities.eastmoney.com/")}},
       {"main indicators",
        MainIndicatorQuery(e, "920001"),
        {"https://datacenter.eastmoney.com/securities/api/data/v1/get?reportName=RPT_MAININDICATOR_REPORT"
@@ -134,17 +136,30 @@ TEST(EastMoneyRequestsTest, DataCenterAndCompanyInfoQueries) {
         "%2C%22client%22%3A%22wap%22%2C%22method%22%3A%22qgqm%22%2C%22args%22%3A%7B%22fundId%22%3A%22%22"
         "%2C%22hkFundId%22%3A%22%22%2C%22uid%22%3A%22%22%2C%22customerId%22%3A%22%22%2C%22custid%22%3A%22%22"
         "%2C%22pageId%22%3A%22Stock_quotes_page%22%2C%22positions%22%3A%22Stock_quotes_page_gbxf_text%22"
-        "%2C%22stockCodeWithoutMarket%22%3A%22600123%22%2C%22marketCode%22%3A1%7D%7D&t=0.5482093751093214"}},
+        "%2C%22stockCodeWithoutMarket%22%3A%22600123%22%2C%22marketCode%22%3A1%7D%7D&t=0.5482093751093214",
+        BrowserHeaders("https://emh5.eastmoney.com/")}},
       {"popularity, Shenzhen",
        PopularityRankQuery(e, "000001"),
        {"https://eminterservice.securities.eastmoney.com/api/data/companyinfo?data=%7B%22appKey%22%3A%22%22"
         "%2C%22client%22%3A%22wap%22%2C%22method%22%3A%22qgqm%22%2C%22args%22%3A%7B%22fundId%22%3A%22%22"
         "%2C%22hkFundId%22%3A%22%22%2C%22uid%22%3A%22%22%2C%22customerId%22%3A%22%22%2C%22custid%22%3A%22%22"
         "%2C%22pageId%22%3A%22Stock_quotes_page%22%2C%22positions%22%3A%22Stock_quotes_page_gbxf_text%22"
-        "%2C%22stockCodeWithoutMarket%22%3A%22000001%22%2C%22marketCode%22%3A0%7D%7D&t=0.5482093751093214"}},
+        "%2C%22stockCodeWithoutMarket%22%3A%22000001%22%2C%22marketCode%22%3A0%7D%7D&t=0.5482093751093214",
+        BrowserHeaders("https://emh5.eastmoney.com/")}},
   });
   EXPECT_EQ(SecuCode("830799"), "830799.SH");
   EXPECT_EQ(MarketCode("920001"), 0);
+  EXPECT_TRUE(PopularityRankQuery(e, "600123").emptyIsAnswer) << "a stock it does not rank answers empty";
+  EXPECT_FALSE(CoreThemeQuery(e, "600123").emptyIsAnswer);
+}
+
+TEST(EastMoneyRequestsTest, BrowserHeaderLines) {
+  EXPECT_EQ(BrowserHeaders("https://quote.eastmoney.com/"),
+            "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/142.0.0.0 Safari/537.36\r\n"
+            "sec-ch-ua: \"Chromium\";v=\"142\", \"Google Chrome\";v=\"142\", \"Not_A Brand\";v=\"99\"\r\n"
+            "sec-ch-ua-mobile: ?0\r\nsec-ch-ua-platform: \"Windows\"\r\n"
+            "Accept-Language: zh-CN,zh;q=0.9\r\nReferer: https://quote.eastmoney.com/");
 }
 
 constexpr char kFinancial[] =
@@ -247,14 +262,14 @@ TEST(EastMoneyRequestsTest, QuotesHistoryAndChart) {
        BatchQuoteRequest(e, {"600123", "000001", "12345", "920001"}),
        {"https://push2.eastmoney.com/api/qt/ulist.np/get?fltt=2&invt=2&secids=1.600123,0.000001,0.920001"
         "&fields=f2,f3,f4,f5,f6,f8,f12,f13,f14,f15,f16,f17,f18&ut=fa5fd1943c7b386f172d6893dbfba10b",
-        "Referer: https://quote.eastmoney.com/", HttpMethod::Get, FetchOperation::RequestObject, 3}},
+        BrowserHeaders("https://quote.eastmoney.com/"), HttpMethod::Get, FetchOperation::RequestObject, 3}},
       {"daily K-lines",
        KlineHistoryRequest(e, "300123", Now()),
        {"https://push2his.eastmoney.com/api/qt/stock/kline/get?cb=&secid=0.300123"
         "&ut=fa5fd1943c7b386f172d6893dbfba10b&fields1=f1%2Cf2%2Cf3%2Cf4%2Cf5%2Cf6"
         "&fields2=f51%2Cf52%2Cf53%2Cf54%2Cf55%2Cf56%2Cf57%2Cf58%2Cf59%2Cf60%2Cf61&klt=101&fqt=1&end=20500101"
         "&lmt=120&_=1797211800250",
-        "", HttpMethod::Get, FetchOperation::Inet, 0}},
+        BrowserHeaders("https://quote.eastmoney.com/"), HttpMethod::Get, FetchOperation::Inet, 0}},
       {"daily chart picture",
        DailyChartPicRequest(e, "920001", Now()),
        {"http://webquoteklinepic.eastmoney.com/GetPic.aspx?nid=0.920001&type=&unitWidth=-4&ef=&formula=MACD"

@@ -52,7 +52,7 @@ TEST(DataCenterRequestsTest, EveryMemberForEveryMarketPrefix) {
         "%2CIS_PRECISE%2CBOARD_RANK%2CBOARD_YIELD%2CDERIVE_BOARD_CODE&quoteColumns=f3~05~NEW_BOARD_CODE~BOARD_YIELD"
         "&filter=(SECUCODE%3D%22" + secu + "%22)(IS_PRECISE%3D%221%22)&pageNumber=1&pageSize=&sortTypes=1"
         "&sortColumns=BOARD_RANK&source=HSF10&client=PC&v=027453498632452093",
-        "", 0, "core themes " + code);
+        BrowserHeaders("https://emweb.securities.eastmoney.com/"), 0, "core themes " + code);
 
     ExpectRequest(
         MainIndicatorQuery(e, code),
@@ -83,7 +83,7 @@ TEST(DataCenterRequestsTest, EveryMemberForEveryMarketPrefix) {
         "%2C%22pageId%22%3A%22Stock_quotes_page%22%2C%22positions%22%3A%22Stock_quotes_page_gbxf_text%22"
         "%2C%22stockCodeWithoutMarket%22%3A%22" + code + "%22%2C%22marketCode%22%3A" + c.marketCode +
             "%7D%7D&t=0.5482093751093214",
-        "", 0, "popularity " + code);
+        BrowserHeaders("https://emh5.eastmoney.com/"), 0, "popularity " + code);
   }
 }
 

@@ -199,6 +199,7 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
       }
     }
     recorded.body = req.body;
+    recorded.remotePort = req.remote_port;
     ScriptedAnswer answer = Respond(recorded);
     if (answer.delay.count() > 0) {
       std::unique_lock lock(mutex_);

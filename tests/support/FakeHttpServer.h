@@ -31,6 +31,8 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::chrono::steady_clock::time_point arrived;
+  // The client's port: requests that share one are on one connection.
+  int remotePort = 0;
 
   // The first header of that name (any case), or "".
   std::string Header(std::string_view name) const;

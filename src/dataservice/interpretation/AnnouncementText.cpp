@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/EastMoneyRequests.h"
 #include "common/TextHelpers.h"
 #include "dataservice/interpretation/Interpretation.h"
 #include "common/JsonMembers.h"
@@ -83,7 +84,7 @@ ServiceRequest AnnouncementTextRequest(const Endpoints& endpoints, std::string_v
   r.operation = FetchOperation::RequestObject;
   r.request.url = endpoints.announcementTextBase + "/api/content/ann?art_code=" + UrlEncode(artCode, true, true) +
                   "&client_source=web&page_index=1";
-  r.request.headers = "Referer: " + endpoints.dataNoticesBase + "/";
+  r.request.headers = BrowserHeaders(endpoints.dataNoticesBase + "/");
   r.request.timeoutSeconds = 15;
   return r;
 }

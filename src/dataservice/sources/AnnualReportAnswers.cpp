@@ -15,10 +15,6 @@ namespace kestrova::dataservice {
 namespace {
 
 constexpr char kWebDataPath[] = "/api/data/v1/get";
-constexpr char kAnnualBrowserAgent[] =
-    "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/133.0.0.0 Safari/537.36";
-
 struct AnnualReportSpec {
   AnnualReport report;
   const char* name;
@@ -155,7 +151,7 @@ ServiceRequest AnnualReportRequest(const Endpoints& endpoints, AnnualReport repo
                   "&columns=" + spec.columns + "&filter=" + filter + "&pageNumber=1&pageSize=" +
                   std::to_string(kAnnualPageRows) + "&sortColumns=" + spec.sortColumns +
                   "&sortTypes=" + spec.sortTypes + "&source=WEB&client=WEB";
-  r.request.headers = JoinCrLf({kAnnualBrowserAgent, "Referer: https://data.eastmoney.com/"});
+  r.request.headers = BrowserHeaders(endpoints.dataWebBase + "/");
   r.request.timeoutSeconds = 15;
   return r;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/EastMoneyRequests.h"
 #include "common/NumberRange.h"
 #include "common/TextHelpers.h"
 #include "common/JsonMembers.h"
@@ -49,7 +50,7 @@ ServiceRequest StBoardRequest(const Endpoints& endpoints, int pageIndex) {
   r.request.url = endpoints.quoteBase + "/api/qt/clist/get?pn=" + std::to_string(pageIndex) +
                   "&pz=" + std::to_string(kBoardPageRows) + "&po=0&np=1&ut=" + endpoints.quoteToken +
                   "&fltt=2&invt=2&fid=f12&fs=m:0%20f:4,m:1%20f:4&fields=f2,f3,f12,f14,f20,f109,f164,f5,f6";
-  r.request.headers = "Referer: " + endpoints.quotePageBase + "/center/gridlist.html";
+  r.request.headers = BrowserHeaders(endpoints.quotePageBase + "/center/gridlist.html");
   r.request.timeoutSeconds = 15;
   return r;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/EastMoneyRequests.h"
 #include "common/JsonMembers.h"
 #include "common/TextHelpers.h"
 
@@ -28,7 +29,7 @@ ServiceRequest DataCenterGet(const Endpoints& endpoints, std::string query) {
   ServiceRequest r;
   r.operation = FetchOperation::RequestObject;
   r.request.url = endpoints.dataCenterBase + kCompanyDataPath + "?" + std::move(query) + "&source=HSF10&client=PC";
-  r.request.headers = "Referer: " + endpoints.f10PageBase + "/";
+  r.request.headers = BrowserHeaders(endpoints.f10PageBase + "/");
   r.request.timeoutSeconds = 15;
   return r;
 }
@@ -157,7 +158,7 @@ ServiceRequest RateKlineRequest(const Endpoints& endpoints, bool shanghaiB, int 
                   std::string(shanghaiB ? "120.USDCNYC" : "120.HKDCNYC") + "&ut=" + endpoints.quoteToken +
                   "&fields1=f1%2Cf2%2Cf3&fields2=f51%2Cf52%2Cf53&klt=101&fqt=0&end=20500101&lmt=" +
                   std::to_string(days);
-  r.request.headers = "Referer: " + endpoints.quotePageBase + "/";
+  r.request.headers = BrowserHeaders(endpoints.quotePageBase + "/");
   r.request.timeoutSeconds = 15;
   return r;
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/EastMoneyRequests.h"
 #include "common/TextHelpers.h"
 #include "common/WebFetch.h"
 #include "dataservice/sources/AnnouncementSource.h"
@@ -39,7 +40,7 @@ ServiceRequest MarketBoardRequest(const Endpoints& endpoints, int pageIndex) {
                   "&fltt=2&invt=2&fid=f12"
                   "&fs=m:0%20t:6,m:0%20t:80,m:1%20t:2,m:1%20t:23,m:0%20t:81%20s:2048,m:1%20t:3,m:0%20t:7"
                   "&fields=f2,f12,f14,f18,f20,f124";
-  r.request.headers = "Referer: " + endpoints.quotePageBase + "/center/gridlist.html";
+  r.request.headers = BrowserHeaders(endpoints.quotePageBase + "/center/gridlist.html");
   r.request.timeoutSeconds = 15;
   return r;
 }
@@ -51,7 +52,7 @@ ServiceRequest DelistKlineRequest(const Endpoints& endpoints, std::string_view s
                   "&ut=" + endpoints.quoteToken +
                   "&fields1=f1%2Cf2%2Cf3&fields2=f51%2Cf52%2Cf53&klt=101&fqt=0&end=20500101&lmt=" +
                   std::to_string(days);
-  r.request.headers = "Referer: " + endpoints.quotePageBase + "/";
+  r.request.headers = BrowserHeaders(endpoints.quotePageBase + "/");
   r.request.timeoutSeconds = 15;
   return r;
 }

@@ -12,10 +12,6 @@ namespace kestrova::dataservice {
 namespace {
 
 constexpr char kDataCenterPath[] = "/securities/api/data/v1/get";
-constexpr char kBrowserAgent[] =
-    "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/133.0.0.0 Safari/537.36";
-
 struct Report {
   const char* name;
   const char* columns;      // already joined by "%2C"
@@ -131,7 +127,7 @@ ServiceRequest FactBatchRequest(const Endpoints& endpoints, FactPart part, const
   ServiceRequest r;
   r.operation = FetchOperation::RequestObject;
   r.request.url = std::move(url);
-  r.request.headers = JoinCrLf({kBrowserAgent, "Referer: " + endpoints.f10PageBase + "/"});
+  r.request.headers = BrowserHeaders(endpoints.f10PageBase + "/");
   r.request.timeoutSeconds = 15;
   return r;
 }
