@@ -1,6 +1,8 @@
 #pragma once
 // One member of a JSON object read as text, the way East Money's answers
 // need it: absent or null is "", never an exception.
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,17 @@ inline std::string TextMember(const nlohmann::json& object, const char* key) {
     return {};
   }
   return it->is_string() ? it->get<std::string>() : it->is_number() ? it->dump() : std::string();
+}
+
+// The member when it is a finite number; absent, null and East Money's "-"
+// for no value are none.
+inline std::optional<double> NumberMember(const nlohmann::json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) {
+    return std::nullopt;
+  }
+  const double value = it->get<double>();
+  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 }  // namespace kestrova

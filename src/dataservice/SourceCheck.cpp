@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/BatchQuotes.h"
 #include "common/EastMoneyRequests.h"
 #include "common/TextHelpers.h"
 #include "common/WebFetch.h"
@@ -12,6 +13,7 @@
 #include "dataservice/sources/AnnouncementSource.h"
 #include "dataservice/sources/BoardListSource.h"
 #include "dataservice/sources/CompanyFacts.h"
+#include "dataservice/sources/DelistCompanyData.h"
 #include "dataservice/sources/DelistMarketData.h"
 #include "dataservice/sources/FactRequests.h"
 #include "dataservice/sources/PublicQuotes.h"
@@ -267,18 +269,12 @@ std::vector<Probe> Probes(const Endpoints& e, MarketTime now, const std::string&
                     .row = marketRow,
                     .pageAsked = kBoardPageRows,
                     .totalAt = "data.total"});
-  probes.push_back({.name = "quote snapshot",
-                    .request = [&e, code] { return QuoteSnapshotRequest(e, code); },
-                    .answer = {{"data.f43", Need::Price},
-                               {"data.f44", Need::Price},
-                               {"data.f45", Need::Price},
-                               {"data.f46", Need::Price},
-                               {"data.f48", Need::Price},
-                               {"data.f60", Need::Price},
-                               {"data.f170", Need::Price}}});
-  probes.push_back({.name = "watchlist quote",
-                    .request = [&e, code] { return QuoteFallbackRequest(e, code); },
-                    .answer = {{"data.f43", Need::Price}, {"data.f170", Need::Price}, {"data.f48", Need::Price}}});
+  // The watchlist and the service's public quote both read the batched quote.
+  probes.push_back({.name = "batched quote",
+                    .request = [&e, code] { return BatchQuoteRequest(e, {code}); },
+                    .listAt = "data.diff",
+                    .row = {{"f12", Need::Text}, {"f13", Need::Number}, {"f2", Need::Price},
+                            {"f3", Need::Price}, {"f6", Need::Price}}});
   probes.push_back({.name = "daily K-lines",
                     .request = [&e, code, now] { return KlineHistoryRequest(e, code, now); },
                     .listAt = "data.klines",
@@ -327,6 +323,11 @@ std::vector<Probe> Probes(const Endpoints& e, MarketTime now, const std::string&
                     .request = [&e, code, today] { return FactBatchRequest(e, kFactFinance, {code}, today); },
                     .listAt = "result.data",
                     .row = present({"SECUCODE", "REPORT_DATE", "PARENTNETPROFIT", "ZCFZL"}),
+                    .dataCenter = true});
+  probes.push_back({.name = "share history",
+                    .request = [&e, code] { return ShareHistoryRequest(e, {code}, 1); },
+                    .listAt = "result.data",
+                    .row = present({"SECURITY_CODE", "END_DATE", "TOTAL_SHARES"}),
                     .dataCenter = true});
   probes.push_back({.name = "risk board",
                     .request = [&e] { return RiskBoardRequest(e, 4); },

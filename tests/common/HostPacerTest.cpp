@@ -264,7 +264,7 @@ TEST(HostPacerTest, QueuesSharingTheFileKeepOnePauseAndOneBudget) {
   ASSERT_EQ(machine.a.starts.size(), 2u);
   ASSERT_EQ(machine.b.starts.size(), 2u);
   EXPECT_EQ(machine.b.starts[0] - machine.a.starts[1], 100ms + 300ms) << "the pause holds across processes";
-  EXPECT_EQ(machine.b.starts[1] - machine.a.starts[0], 1min) << "three a minute between both";
+  EXPECT_EQ(machine.b.starts[1] - machine.a.starts[0], kBudgetMinute) << "three a minute between both";
   EXPECT_EQ(std::filesystem::status(first.Settings().sharedFile).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }

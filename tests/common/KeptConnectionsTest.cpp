@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/BatchQuotes.h"
 #include "common/EastMoneyRequests.h"
 #include "common/HostPacer.h"
 #include "support/FakeHttpServer.h"
@@ -131,7 +132,7 @@ TEST(KeptConnectionsTest, RequestsWithoutFixedHeaderLinesLookLikeABrowserOfTheir
       {"K-lines", KlineHistoryRequest(e, "600123", now), "https://quote.eastmoney.com/"},
       {"core themes", CoreThemeQuery(e, "600123"), "https://emweb.securities.eastmoney.com/"},
       {"news list", NewsListRequest(e, "600123", now), "https://quote.eastmoney.com/"},
-      {"quote", QuoteFallbackRequest(e, "600123"), "https://quote.eastmoney.com/"},
+      {"batched quote", BatchQuoteRequest(e, {"600123"}), "https://quote.eastmoney.com/"},
   };
   WebFetch web;
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/BatchQuoteFake.h"
 #include "support/FakeHttpServer.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
@@ -53,7 +54,6 @@ struct Fakes {
     for (json& row : market["data"]["diff"]) {
       row["f20"] = 1250000000;  // asked for (the sample's request did not ask it)
     }
-    json quote = Sample("quote_stock_get.json")["sample_A_fltt2_601238"];
     json klines = Sample("quote_kline.json")["sample_A_601872_daily_11fields"];
     json news = {{"data", {{"list", json::array({Sample("news_getListInfo.json")["sample_item"]})}, {"page_size", 1}}}};
     json rank = Sample("companyinfo_qgqm.json")["reconstructed_shape_NOT_verbatim"];
@@ -72,12 +72,16 @@ struct Fakes {
     };
     lose("/api/security/ann", ann["data"]["list"]);
     lose("/api/qt/clist/get", board["data"]["diff"]);
-    lose("/api/qt/stock/get", quote["data"]);
-    test::ScriptedAnswer quoteAnswer = Reply(quoteStatus, quote.dump());
     server.Answer("GET", "/api/qt/clist/get", [board, market](const test::RecordedRequest& r) {
       return Reply(200, (r.rawQuery.find("f:4") != std::string::npos ? board : market).dump());
     });
-    server.Answer("GET", "/api/qt/stock/get", quoteAnswer);
+    server.Answer("GET", test::kBatchQuotePath, [quoteStatus](const test::RecordedRequest& r) {
+      std::map<std::string, test::BatchQuoteValues> known;
+      for (const std::string& secid : test::AskedSecIds(r)) {
+        known[secid.substr(secid.find('.') + 1)] = {8.88, 1.23, 1.0e8};
+      }
+      return Reply(quoteStatus, quoteStatus == 200 ? test::BatchQuoteAnswer(r, known) : std::string("{}"));
+    });
     server.Answer("GET", "/api/qt/stock/kline/get", Reply(200, klines.dump()));
     server.Answer("GET", "/api/security/ann", Reply(200, ann.dump()));
     server.Answer("GET", "/api/content/ann", Reply(200, Sample("ann_content.json").dump()));
@@ -91,7 +95,7 @@ struct Fakes {
       json row;
       for (const char* column : {"SECUCODE", "SECURITY_CODE", "SECURITY_NAME_ABBR", "REPORT_DATE", "DATE_TYPE",
                                  "PARENTNETPROFIT", "TOTALOPERATEREVE", "KCFJCXSYJLR", "ZCFZL", "BOARD_NAME",
-                                 "VIOLATE_NOTICE_DATE", "SOLVE_ORG", "VIOLATE_TYPE"}) {
+                                 "VIOLATE_NOTICE_DATE", "SOLVE_ORG", "VIOLATE_TYPE", "END_DATE", "TOTAL_SHARES"}) {
         row[column] = "x";
       }
       row["BOARD_YIELD"] = nullptr;  // the data center's values may be null
@@ -128,7 +132,7 @@ TEST(SourceCheckTest, NamesTheServiceThatChangedOrRefusedAndSaysSoInItsExitCode)
        "missing data.list[].eiTime  DRIFTED"},
       {"the ST board lost the code", {"/api/qt/clist/get", "f12"}, 200, 1, "ST board",
        "missing data.diff[].f12  DRIFTED"},
-      {"the quote host refuses", {}, 403, 1, "quote snapshot", "HTTP 403"},
+      {"the quote host refuses", {}, 403, 1, "batched quote", "HTTP 403"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,7 +62,7 @@ std::string Day(const nlohmann::json& row, const char* key) {
   return text.size() >= 10 ? text.substr(0, 10) : std::string();
 }
 
-std::optional<double> Number(const nlohmann::json& row, const char* key) {
+std::optional<double> NumberOrNumericText(const nlohmann::json& row, const char* key) {
   auto it = row.find(key);
   if (it == row.end() || it->is_null()) {
     return std::nullopt;
@@ -113,14 +113,14 @@ ForecastRecord ForecastOf(const nlohmann::json& row) {
   r.indicator = Text(row, "PREDICT_FINANCE");
   r.predictType = Text(row, "PREDICT_TYPE");
   r.content = Text(row, "PREDICT_CONTENT");
-  r.low = Number(row, "PREDICT_AMT_LOWER");
-  r.high = Number(row, "PREDICT_AMT_UPPER");
+  r.low = NumberOrNumericText(row, "PREDICT_AMT_LOWER");
+  r.high = NumberOrNumericText(row, "PREDICT_AMT_UPPER");
   return r;
 }
 
 ExpressRecord ExpressOf(const nlohmann::json& row) {
-  return {CodeOf(row), Day(row, "REPORT_DATE"), Day(row, "UPDATE_DATE"), Number(row, "TOTAL_OPERATE_INCOME"),
-          Number(row, "PARENT_NETPROFIT")};
+  return {CodeOf(row), Day(row, "REPORT_DATE"), Day(row, "UPDATE_DATE"), NumberOrNumericText(row, "TOTAL_OPERATE_INCOME"),
+          NumberOrNumericText(row, "PARENT_NETPROFIT")};
 }
 
 }  // namespace

@@ -14,26 +14,18 @@ namespace kestrova::dataservice {
 
 namespace {
 
-std::optional<double> Number(const nlohmann::json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end() || !it->is_number()) {
-    return std::nullopt;  // absent, null or "-"
-  }
-  return it->get<double>();
-}
-
 BoardQuote QuoteOf(const nlohmann::json& row) {
   BoardQuote q;
   q.code = TextMember(row, "f12");
   q.name = TextMember(row, "f14");
-  q.price = Number(row, "f2");
-  q.increase = Number(row, "f3");
-  q.marketValueYuan = Number(row, "f20");
-  q.fiveDayChange = Number(row, "f109");
-  q.fiveDayInflowYuan = Number(row, "f164");
-  q.previousClose = Number(row, "f18");
-  q.volumeLots = Number(row, "f5");
-  q.amountYuan = Number(row, "f6");
+  q.price = NumberMember(row, "f2");
+  q.increase = NumberMember(row, "f3");
+  q.marketValueYuan = NumberMember(row, "f20");
+  q.fiveDayChange = NumberMember(row, "f109");
+  q.fiveDayInflowYuan = NumberMember(row, "f164");
+  q.previousClose = NumberMember(row, "f18");
+  q.volumeLots = NumberMember(row, "f5");
+  q.amountYuan = NumberMember(row, "f6");
   if (auto time = row.find("f124"); time != row.end() && time->is_number_integer()) {
     q.quoteUnixSeconds = time->get<long long>();
   }

@@ -62,15 +62,6 @@ const nlohmann::json* Rows(const nlohmann::json& doc, bool& read, int* pages = n
   return &*data;
 }
 
-std::optional<double> Number(const nlohmann::json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end() || !it->is_number()) {
-    return std::nullopt;
-  }
-  double value = it->get<double>();
-  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
 bool IsACode(std::string_view code) {
   return IsStockCode(code) && !code.starts_with("900") && !code.starts_with("200");
 }
@@ -127,11 +118,11 @@ ShareHistoryPage ReadShareHistory(std::string_view body, ShareHistory& into) {
     }
     const std::string code = StringMember(row, "SECURITY_CODE");
     const std::string date = StringMember(row, "END_DATE").substr(0, 10);
-    const std::optional<double> total = Number(row, "TOTAL_SHARES");
+    const std::optional<double> total = NumberMember(row, "TOTAL_SHARES");
     if (!IsStockCode(code) || date.size() != 10 || !total || !(*total > 0)) {
       continue;
     }
-    const double b = Number(row, "B_FREE_SHARE").value_or(0);
+    const double b = NumberMember(row, "B_FREE_SHARE").value_or(0);
     into[code].push_back({date, *total, b > 0 && b <= *total ? b : 0});
   }
   for (auto& [code, history] : into) {
