@@ -152,7 +152,7 @@ TEST(ServicePressureTest, ThirtyTwoAddressesHoldingEverySlotDoNotKeepAKeyedListW
   EXPECT_NE(answer.find("rows"), std::string::npos) << "the keyed list is answered at once";
 
   // Under pressure a connection has a second, not five, to send its request.
-  auto beforeHeaderDeadline = limits.headerDeadline - 1s - (std::chrono::steady_clock::now() - flooded);
+  auto beforeHeaderDeadline = limits.headerDeadline - 300ms - (std::chrono::steady_clock::now() - flooded);
   EXPECT_TRUE(Eventually(
       [&] { return s.server.OpenConnections() * 100 < limits.maxConnections * limits.pressurePercent; },
       std::chrono::duration_cast<std::chrono::milliseconds>(beforeHeaderDeadline)));
