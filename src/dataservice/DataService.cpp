@@ -126,7 +126,9 @@ void DataService::Log(const std::string& line) const {
 }
 
 std::string DataService::BaseUrl() const {
-  return "http://" + options_.listenAddress + ":" + std::to_string(port_);
+  bool ipv6 = options_.listenAddress.find(':') != std::string::npos;
+  std::string host = ipv6 ? "[" + options_.listenAddress + "]" : options_.listenAddress;
+  return "http://" + host + ":" + std::to_string(port_);
 }
 
 bool DataService::Start() {
@@ -146,6 +148,15 @@ bool DataService::Start() {
   // slow to send its request is closed, bodies are refused unread, and
   // answers are generated whole (a Range header is not honoured).
   server_ = std::make_unique<HttpServer>(options_.httpLimits);
+  // A keyed desktop on the LAN may use the slots kept back from strangers.
+  server_->TrustWhen([this](const HttpRequest& request) {
+    for (const auto& [name, value] : request.query) {
+      if ((name == "api_key" || name == fullListRoute_.keyName) && DailyKeyAccepted(endpoints_, clock_.Now(), value)) {
+        return true;
+      }
+    }
+    return false;
+  });
   Route();
   std::string listenError;
   port_ = server_->Start(options_.listenAddress, options_.port, listenError);

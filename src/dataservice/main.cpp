@@ -11,6 +11,7 @@
 #include "dataservice/DataService.h"
 #include "dataservice/SourceCheck.h"
 #include "dataservice/http/InstallationKey.h"
+#include "dataservice/http/ListenAddress.h"
 #include "shell/RunDirectory.h"
 
 namespace {
@@ -21,7 +22,8 @@ constexpr char kUsage[] =
     "\n"
     "Serves the ST list requests of Kestrova desktops from public data.\n"
     "\n"
-    "  --listen ADDR:PORT  address to answer on (e.g. 127.0.0.1:8088; port 0 picks a free one);\n"
+    "  --listen ADDR:PORT  address to answer on (e.g. 127.0.0.1:8088 or [::1]:8088;\n"
+    "                      port 0 picks a free one);\n"
     "                      another machine's desktops need the LAN address and the key\n"
     "                      this service makes at its first start (see the README)\n"
     "  --data DIR          folder of the service's store (dataservice.db) and key\n"
@@ -38,20 +40,6 @@ constexpr char kUsage[] =
     "The README says more: the service's key, what it serves and how it spares\n"
     "East Money. The package puts it in /usr/share/doc/kestrova/README.md\n"
     "(README.md in the source folder).\n";
-
-bool SplitListen(std::string_view text, std::string& address, int& port) {
-  std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) {
-    return false;
-  }
-  address = std::string(text.substr(0, colon));
-  std::string digits(text.substr(colon + 1));
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  port = std::stoi(digits);
-  return port <= 65535;
-}
 
 }  // namespace
 
@@ -90,10 +78,20 @@ int main(int argc, char** argv) {
     return dataservice::RunSourceCheck(Endpoints::Load(endpointsFile), clock.Now(), std::cout);
   }
   dataservice::DataServiceOptions options;
-  if (listen.empty() || dataDir.empty() || !SplitListen(listen, options.listenAddress, options.port)) {
+  std::optional<dataservice::ListenAddress> where = dataservice::ParseListenAddress(listen);
+  if (dataDir.empty() || !where) {
     std::cerr << kUsage;
     return 2;
   }
+  // Resolved once: the address checked below is the one bound.
+  std::string resolveError;
+  std::optional<std::string> numeric = dataservice::NumericListenAddress(where->host, resolveError);
+  if (!numeric) {
+    std::cerr << "kestrova-dataservice: " << resolveError << "\n";
+    return 2;
+  }
+  options.listenAddress = *numeric;
+  options.port = where->port;
   options.dataDir = dataDir;
   Endpoints endpoints = Endpoints::Load(endpointsFile);
   options.pacing = EastMoneyPacing(endpoints);
@@ -101,12 +99,11 @@ int main(int argc, char** argv) {
   options.pacing.sharedFile = UserSharedFolder() / kSharedPacingFileName;
   options.keylessQuoteCodesPerMinute = endpoints.keylessQuoteCodesPerMinute;
   dataservice::InstallationKey key = dataservice::ApplyInstallationKey(options.dataDir, endpoints);
-  if (key.made) {
-    std::cout << "kestrova-dataservice: made this installation's key in " << key.file.string()
-              << " (readable by you only). Every desktop that uses this service needs these lines in its "
-                 "endpoints.ini:\n"
-              << dataservice::AccountLines(endpoints) << std::flush;
-  } else if (!key.error.empty()) {
+  if (key.refused) {
+    std::cerr << "kestrova-dataservice: " << key.error << "\n";
+    return 2;
+  }
+  if (!key.made && !key.error.empty()) {
     std::cerr << "kestrova-dataservice: no key of its own (" << key.error << "): the built-in key is used\n";
   }
   if (std::optional<std::string> refusal = dataservice::ListenRefusal(options.listenAddress, endpoints)) {
@@ -127,6 +124,17 @@ int main(int argc, char** argv) {
                                    [](const std::string& line) { std::clog << line << std::endl; });
   if (!service.Start()) {
     return 1;
+  }
+  if (key.made) {
+    if (!dataservice::SaveInstallationKey(key, endpoints)) {
+      std::cerr << "kestrova-dataservice: " << key.error << "\n";
+      service.Stop();
+      return 1;
+    }
+    std::cout << "kestrova-dataservice: made this installation's key in " << key.file.string()
+              << " (readable by you only). Every desktop that uses this service needs these lines in its "
+                 "endpoints.ini:\n"
+              << dataservice::AccountLines(endpoints) << std::flush;
   }
   std::cout << "kestrova-dataservice listening on " << service.BaseUrl() << std::endl;
   int received = 0;

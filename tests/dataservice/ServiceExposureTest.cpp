@@ -277,6 +277,8 @@ TEST(InstallationKeyTest, AFirstStartMakesAnOwnerOnlyKeyThatLaterStartsReuse) {
   ASSERT_TRUE(made.made) << made.error;
   EXPECT_FALSE(first.UsesBuiltInKey());
   EXPECT_GE(first.salt.size(), 32u);
+  EXPECT_FALSE(std::filesystem::exists(made.file)) << "written only once the service listens";
+  ASSERT_TRUE(dataservice::SaveInstallationKey(made, first)) << made.error;
   struct stat info{};
   ASSERT_EQ(stat(made.file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

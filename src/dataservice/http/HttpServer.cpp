@@ -6,6 +6,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -53,16 +56,50 @@ PeerAddress PeerOf(const sockaddr* address) {
   return peer;
 }
 
-MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
+// `close`: the connection ends after this answer (a refusal).
+MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer, bool close = false) {
   MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
                                                             MHD_RESPMEM_MUST_COPY);
   if (response == nullptr) {
     return MHD_NO;
   }
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.type.c_str());
+  if (close) {
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+  }
   MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
   MHD_destroy_response(response);
   return queued;
+}
+
+// 0 when the request carries no body, else the status that refuses it
+// unread. No route takes a body, so any announced one is refused before a
+// byte of it is read, whatever its size or framing; a length given twice
+// could be read one way here and another by a proxy in front.
+unsigned BodyRefusal(MHD_Connection* connection) {
+  if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr) {
+    return MHD_HTTP_CONTENT_TOO_LARGE;
+  }
+  std::vector<std::string> lengths;
+  MHD_get_connection_values(
+      connection, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) {
+        if (key != nullptr && strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+          static_cast<std::vector<std::string>*>(cls)->emplace_back(value != nullptr ? value : "");
+        }
+        return MHD_YES;
+      },
+      &lengths);
+  if (lengths.empty()) {
+    return 0;
+  }
+  unsigned long long declared = 0;
+  const std::string& length = lengths.front();
+  auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), declared);
+  if (lengths.size() > 1 || error != std::errc() || end != length.data() + length.size()) {
+    return MHD_HTTP_BAD_REQUEST;
+  }
+  return declared > 0 ? MHD_HTTP_CONTENT_TOO_LARGE : 0;
 }
 
 }  // namespace
@@ -136,14 +173,17 @@ struct HttpServer::State {
     bool loopback = false;
     bool inRequest = false;
     bool shut = false;
-    SteadyTime waitingSince;
+    bool parked = false;    // a deferred answer is awaited: its own deadline applies
+    bool stranger = false;  // its request is in and not trusted
+    SteadyTime waitingSince;  // for its request (since it connected or got its last answer)
+    SteadyTime requestSince;
   };
   struct RequestContext {
-    bool bodyTooLarge = false;
     std::shared_ptr<ParkedReply> parked;
   };
 
   HttpLimits limits;
+  std::function<bool(const HttpRequest&)> trusted;
   std::map<std::string, Route, std::less<>> routes;
   MHD_Daemon* daemon = nullptr;
 
@@ -160,30 +200,62 @@ struct HttpServer::State {
   bool stopping = false;
   std::thread watcher;
 
+  bool TrustedPeer(bool loopback) const { return loopback && limits.loopbackUncapped; }
+
   // A client's connections past the cap are refused at accept; this
-  // machine's (the desktop's own) are not counted.
+  // machine's (the desktop's own) are not counted. With every slot taken,
+  // the connection that has waited longest without sending its request
+  // makes room: holding slots open costs a flood its oldest ones first,
+  // while a desktop's request, sent at once, is in before its turn comes.
   static MHD_Result Accept(void* cls, const sockaddr* address, socklen_t) {
     auto* self = static_cast<State*>(cls);
     PeerAddress peer = PeerOf(address);
-    if (peer.loopback && self->limits.loopbackUncapped) {
+    std::lock_guard lock(self->connectionsMutex);
+    if (!self->TrustedPeer(peer.loopback)) {
+      auto found = self->perAddress.find(peer.text);
+      if (found != self->perAddress.end() && found->second >= self->limits.maxConnectionsPerClient) {
+        return MHD_NO;
+      }
+    }
+    std::size_t open = 0;
+    Connection* oldest = nullptr;
+    for (auto& [connection, entry] : self->connections) {
+      if (entry.shut) {
+        continue;
+      }
+      ++open;
+      if (!entry.inRequest && entry.fd >= 0 && (oldest == nullptr || entry.waitingSince < oldest->waitingSince)) {
+        oldest = &entry;
+      }
+    }
+    if (open < self->limits.maxConnections) {
       return MHD_YES;
     }
-    std::lock_guard lock(self->connectionsMutex);
-    auto found = self->perAddress.find(peer.text);
-    bool full = found != self->perAddress.end() && found->second >= self->limits.maxConnectionsPerClient;
-    return full ? MHD_NO : MHD_YES;
+    if (oldest == nullptr) {
+      return MHD_NO;  // every slot holds a request
+    }
+    ShutLocked(*oldest);
+    return MHD_YES;
+  }
+
+  // The library sees the closed socket on its next look and ends the
+  // connection itself; until then it is no longer counted as open.
+  static void ShutLocked(Connection& entry) {
+    shutdown(entry.fd, SHUT_RDWR);
+    entry.shut = true;
   }
 
   static void Notify(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
     auto* self = static_cast<State*>(cls);
     std::lock_guard lock(self->connectionsMutex);
-    auto capped = [self](bool loopback) { return !loopback || !self->limits.loopbackUncapped; };
+    auto capped = [self](bool loopback) { return !self->TrustedPeer(loopback); };
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       PeerAddress peer = PeerOf(client != nullptr ? client->client_addr : nullptr);
-      Connection entry{fd != nullptr ? fd->connect_fd : -1, peer.text, peer.loopback, false, false,
-                       std::chrono::steady_clock::now()};
+      SteadyTime now = std::chrono::steady_clock::now();
+      Connection entry{fd != nullptr ? fd->connect_fd : -1, peer.text, peer.loopback, false, false, false, false,
+                       now, now};
       if (capped(peer.loopback)) {
         ++self->perAddress[peer.text];
       }
@@ -205,12 +277,37 @@ struct HttpServer::State {
     self->connections.erase(found);
   }
 
-  void MarkInRequest(MHD_Connection* connection, bool inRequest) {
+  // The headers are in: the header deadline gives way to the request's. A
+  // stranger's request takes one of the strangers' slots; false when they
+  // are all taken (the rest are kept back for trusted requests).
+  bool BeginRequest(MHD_Connection* connection, bool trustedRequest) {
+    std::lock_guard lock(connectionsMutex);
+    auto found = connections.find(connection);
+    if (found == connections.end()) {
+      return true;
+    }
+    bool admitted = true;
+    if (!trustedRequest) {
+      std::size_t strangers = 0;
+      for (const auto& [other, entry] : connections) {
+        strangers += entry.inRequest && entry.stranger && !entry.shut ? 1 : 0;
+      }
+      unsigned share = limits.maxConnections > limits.keptBackConnections
+                           ? limits.maxConnections - limits.keptBackConnections
+                           : 0;
+      admitted = strangers < share;
+    }
+    found->second.inRequest = true;
+    found->second.stranger = !trustedRequest && admitted;
+    found->second.requestSince = std::chrono::steady_clock::now();
+    return admitted;
+  }
+
+  void MarkParked(MHD_Connection* connection, bool parked) {
     std::lock_guard lock(connectionsMutex);
     auto found = connections.find(connection);
     if (found != connections.end()) {
-      found->second.inRequest = inRequest;
-      found->second.waitingSince = std::chrono::steady_clock::now();
+      found->second.parked = parked;
     }
   }
 
@@ -219,7 +316,13 @@ struct HttpServer::State {
     delete static_cast<RequestContext*>(*context);
     *context = nullptr;
     // A kept-alive connection gets the same deadline for its next request.
-    self->MarkInRequest(connection, false);
+    std::lock_guard lock(self->connectionsMutex);
+    auto found = self->connections.find(connection);
+    if (found != self->connections.end()) {
+      Connection& entry = found->second;
+      entry.inRequest = entry.stranger = entry.parked = false;
+      entry.waitingSince = std::chrono::steady_clock::now();
+    }
   }
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -227,31 +330,29 @@ struct HttpServer::State {
     auto* self = static_cast<State*>(cls);
     auto* request = static_cast<RequestContext*>(*context);
     if (request == nullptr) {
-      // The headers are in: the deadline no longer applies.
       *context = request = new RequestContext;
-      self->MarkInRequest(connection, true);
-      const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-      if (length != nullptr) {
-        unsigned long long declared = 0;
-        auto [end, error] = std::from_chars(length, length + std::strlen(length), declared);
-        if (error != std::errc() || declared > self->limits.maxBody) {
-          return Queue(connection, HttpResponse{413, {}, "text/plain"});  // the body is never read
-        }
+      if (unsigned refused = BodyRefusal(connection); refused != 0) {
+        self->BeginRequest(connection, true);
+        return Queue(connection, HttpResponse{static_cast<int>(refused), {}, "text/plain"}, true);
       }
       bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
       if (!get) {
-        return Queue(connection, HttpResponse{405, {}, "text/plain"});
+        self->BeginRequest(connection, true);
+        return Queue(connection, HttpResponse{405, {}, "text/plain"}, true);
+      }
+      HttpRequest in = RequestOf(connection, url);
+      bool trusted = self->TrustedPeer(in.fromLoopback) || (self->trusted && self->trusted(in));
+      if (!self->BeginRequest(connection, trusted)) {
+        return Queue(connection, HttpResponse{503, {}, "text/plain"}, true);
       }
       return MHD_YES;
     }
     if (*uploadSize != 0) {
-      // A body sent without a length: read and dropped up to the cap.
-      request->bodyTooLarge = request->bodyTooLarge || *uploadSize > self->limits.maxBody;
-      *uploadSize = 0;
-      return request->bodyTooLarge ? MHD_NO : MHD_YES;
+      return MHD_NO;  // a body slipped past the refusal: never read
     }
     if (request->parked) {
       // Resumed: the deferred answer is in (written under the parking lock).
+      self->MarkParked(connection, false);
       HttpResponse answer;
       {
         std::lock_guard lock(self->parkingMutex);
@@ -274,6 +375,8 @@ struct HttpServer::State {
                                                route->second.onDeadline);
     request->parked = reply;
     route->second.deferred(in, reply);
+    // Marked before the park: the resume, from any thread, comes after it.
+    self->MarkParked(connection, true);
     HttpResponse answeredAtOnce;
     {
       std::lock_guard lock(self->parkingMutex);
@@ -286,6 +389,7 @@ struct HttpServer::State {
       }
       answeredAtOnce = reply->Response();
     }
+    self->MarkParked(connection, false);
     return Queue(connection, answeredAtOnce);
   }
 
@@ -306,8 +410,8 @@ struct HttpServer::State {
     return in;
   }
 
-  // Closes connections whose request is overdue and answers deferred
-  // requests at their deadline.
+  // Closes connections whose request (or its answer) is overdue and
+  // answers deferred requests at their deadline.
   void Watch() {
     std::unique_lock lock(watchMutex);
     while (!stopping) {
@@ -315,11 +419,21 @@ struct HttpServer::State {
       SteadyTime now = std::chrono::steady_clock::now();
       {
         std::lock_guard connectionsLock(connectionsMutex);
+        std::size_t open = 0;
+        for (const auto& [connection, entry] : connections) {
+          open += entry.shut ? 0 : 1;
+        }
+        bool pressure = open * 100 >= std::size_t{limits.maxConnections} * limits.pressurePercent;
+        auto headerDeadline = pressure ? std::min(limits.headerDeadline, limits.pressureHeaderDeadline)
+                                       : limits.headerDeadline;
         for (auto& [connection, entry] : connections) {
-          if (!entry.inRequest && !entry.shut && entry.fd >= 0 && now - entry.waitingSince >= limits.headerDeadline) {
-            // The library sees the closed socket on its next look and ends the connection itself.
-            shutdown(entry.fd, SHUT_RDWR);
-            entry.shut = true;
+          if (entry.shut || entry.fd < 0) {
+            continue;
+          }
+          bool headerLate = !entry.inRequest && now - entry.waitingSince >= headerDeadline;
+          bool requestLate = entry.inRequest && !entry.parked && now - entry.requestSince >= limits.requestDeadline;
+          if (headerLate || requestLate) {
+            ShutLocked(entry);
           }
         }
       }
@@ -340,6 +454,10 @@ HttpServer::HttpServer(HttpLimits limits) : state_(std::make_unique<State>(limit
 
 HttpServer::~HttpServer() {
   Stop();
+}
+
+void HttpServer::TrustWhen(std::function<bool(const HttpRequest&)> trusted) {
+  state_->trusted = std::move(trusted);
 }
 
 void HttpServer::Get(std::string path, Handler handler) {
@@ -375,10 +493,13 @@ int HttpServer::Start(const std::string& address, int port, std::string& error) 
     flags |= MHD_USE_IPv6;
   }
   State* s = state_.get();
+  // The library's own limit leaves room for connections already shut but
+  // not yet seen closed; the slots themselves are counted at accept.
+  unsigned libraryLimit = s->limits.maxConnections + s->limits.maxConnections / 4 + s->limits.threads;
   s->daemon = MHD_start_daemon(
       flags, 0, &State::Accept, s, &State::OnRequest, s,                                          //
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&bind),                                   //
-      MHD_OPTION_CONNECTION_LIMIT, s->limits.maxConnections,                                      //
+      MHD_OPTION_CONNECTION_LIMIT, libraryLimit,                                                  //
       MHD_OPTION_CONNECTION_TIMEOUT, s->limits.idleTimeoutSeconds,                                //
       MHD_OPTION_THREAD_POOL_SIZE, s->limits.threads,                                             //
       MHD_OPTION_NOTIFY_CONNECTION, &State::Notify, s,                                            //

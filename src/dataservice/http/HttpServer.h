@@ -4,10 +4,14 @@
 // buffer, never a thread, so slow or idle clients cannot stall the others.
 // On top of the library's limits it adds a whole-header deadline (a client
 // that has not sent its request a few seconds after connecting, or after its
-// last answer on a kept-alive connection, is closed), a cap on the open
-// connections of one remote address, request bodies refused past a size
-// before they are read, and answers that may wait for outside work without
-// holding a thread (a deferred reply, answered by a deadline at the latest).
+// last answer on a kept-alive connection, is closed; under pressure after a
+// second, and the oldest such connection makes room for a newcomer when every
+// slot is taken), an overall deadline of a request, a cap on the open
+// connections of one remote address, slots kept back for trusted requests
+// (this machine's and keyed ones), request bodies refused before they are
+// read (no route takes one), and answers that may wait for outside work
+// without holding a thread (a deferred reply, answered by a deadline at the
+// latest).
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -44,13 +48,23 @@ class HttpReply {
 };
 
 struct HttpLimits {
-  std::size_t maxBody = 64 * 1024;          // larger bodies get 413 unread
   unsigned maxConnections = 512;            // open connections in all
   unsigned maxConnectionsPerClient = 16;    // of one remote address
-  // This machine's connections (the desktop's own) are not capped per
-  // address; tests, which have no other address, count them too.
+  // Slots that only trusted requests may hold with a request in: strangers
+  // hold at most maxConnections - keptBack, so a flood of them leaves room
+  // for this machine's and for keyed desktops.
+  unsigned keptBackConnections = 64;
+  // This machine's connections (the desktop's own) are trusted and not
+  // capped per address; tests, which have no other address, count them too.
   bool loopbackUncapped = true;
   std::chrono::milliseconds headerDeadline{std::chrono::seconds(5)};
+  // With this share of the slots open (in percent), a connection gets only
+  // pressureHeaderDeadline to send its request.
+  unsigned pressurePercent = 75;
+  std::chrono::milliseconds pressureHeaderDeadline{std::chrono::seconds(1)};
+  // From the whole header to the answer sent; a parked request is not timed
+  // (its deadline answers it), so a slow reader cannot hold a slot for long.
+  std::chrono::milliseconds requestDeadline{std::chrono::seconds(30)};
   unsigned idleTimeoutSeconds = 15;         // a stalled reader of an answer
   unsigned threads = 2;                     // event loops answering
 };
@@ -64,6 +78,10 @@ class HttpServer {
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
+
+  // Which requests, besides this machine's, may use the kept-back slots (a
+  // keyed desktop's); before Start. Without it only this machine's may.
+  void TrustWhen(std::function<bool(const HttpRequest&)> trusted);
 
   // Routes, before Start. GET (and HEAD) of exactly `path`.
   void Get(std::string path, Handler handler);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/ProfileFile.h"
+#include "dataservice/http/ListenAddress.h"
 
 namespace kestrova::dataservice {
 
@@ -69,6 +70,16 @@ InstallationKey ApplyInstallationKey(const std::filesystem::path& dataDir, Endpo
     return key;
   }
   key.file = dataDir / kInstallationKeyFileName;
+  std::error_code statusError;
+  std::filesystem::file_status status = std::filesystem::status(key.file, statusError);
+  using std::filesystem::perms;
+  if (!statusError && std::filesystem::exists(status) &&
+      (status.permissions() & (perms::group_all | perms::others_all)) != perms::none) {
+    key.refused = true;
+    key.error = key.file.string() + " can be read by group or others, who could compute the day's keys; make it " +
+                "owner-only (chmod 600 " + key.file.string() + ") and start again";
+    return key;
+  }
   ProfileFile::LoadState state = ProfileFile::LoadState::Missing;
   ProfileFile stored = ProfileFile::Load(key.file, &state);
   if (state == ProfileFile::LoadState::Read) {
@@ -92,36 +103,43 @@ InstallationKey ApplyInstallationKey(const std::filesystem::path& dataDir, Endpo
     key.error = "no random numbers from the system";
     return key;
   }
-  Endpoints made = endpoints;
-  made.salt = *salt;
-  made.account = "kv" + *account;
-  std::error_code error;
-  std::filesystem::create_directories(dataDir, error);
-  if (!WriteOwnerOnly(key.file, AccountLines(made))) {
-    key.error = key.file.string() + " cannot be written";
-    return key;
-  }
-  endpoints.salt = made.salt;
-  endpoints.account = made.account;
+  endpoints.salt = *salt;
+  endpoints.account = "kv" + *account;
   key.made = true;
   return key;
 }
 
-bool IsLoopbackAddress(std::string_view address) {
-  std::string text(address);
-  if (text == "localhost") {
+bool SaveInstallationKey(InstallationKey& key, const Endpoints& endpoints) {
+  if (!key.made) {
     return true;
   }
+  std::error_code error;
+  std::filesystem::create_directories(key.file.parent_path(), error);
+  if (!WriteOwnerOnly(key.file, AccountLines(endpoints))) {
+    key.error = key.file.string() + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool IsLoopbackAddress(std::string_view address) {
+  std::string text(address);
   in_addr v4{};
   if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
     return (ntohl(v4.s_addr) >> 24) == 127;
   }
   in6_addr v6{};
-  return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  return inet_pton(AF_INET6, text.c_str(), &v6) == 1 &&
+         (IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127));
 }
 
 std::optional<std::string> ListenRefusal(std::string_view address, const Endpoints& endpoints) {
-  if (!endpoints.UsesBuiltInKey() || IsLoopbackAddress(address)) {
+  if (!endpoints.UsesBuiltInKey()) {
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<std::string> numeric = NumericListenAddress(std::string(address), error);
+  if (numeric && IsLoopbackAddress(*numeric)) {
     return std::nullopt;
   }
   return "refusing to listen on " + std::string(address) +
