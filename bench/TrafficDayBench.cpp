@@ -1,10 +1,13 @@
 // A day of East Money traffic from a cold start, time-compressed: one
 // machine (one address) running the program — the embedded data service
 // (empty store, its own threads) and the desktop's parts that reach East
-// Money — and, with --watcher, a kestrova-watch beside it with its own
-// embedded service and the watchlist polling (the watcher then holds the
-// monitors, so the desktop polls no watchlist). Every process has its own
-// East Money queue, as each program has today. The clock runs --scale times
+// Money — and, with --watcher, a kestrova-watch beside it that holds the
+// monitors and polls the watchlist (the desktop then polls none). The two
+// share what the programs share on one machine: their queues draw on one
+// pacing file (one budget and one ban per family, on the sped-up clock), and
+// the watcher finds the desktop's service through the service claim file
+// and asks it rather than starting its own. Alone, the desktop paces by
+// itself and claims nothing. The clock runs --scale times
 // faster than real time, and so does every deadline and time-out (the
 // service's quote deadline, the desktop's time-out on the service, every
 // request's time-out), so fallbacks happen when they would.
@@ -68,6 +71,7 @@
 #include "watchlist/WatchColumns.h"
 #include "watchlist/WatchFile.h"
 #include "watchlist/Watchlist.h"
+#include "wiring/DataServiceClaim.h"
 #include "wiring/EmbeddedDataService.h"
 
 namespace {
@@ -267,12 +271,19 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
   return options;
 }
 
+// What the processes of one machine share, as the programs find it in the
+// user's shared folder; an empty folder: nothing shared.
+struct Sharing {
+  std::filesystem::path folder;
+};
+
 // One program on the machine: its East Money queue, its embedded data
-// service, and the parts of it that reach East Money themselves.
+// service (or, when another process of the machine runs one, that one), and
+// the parts of it that reach East Money themselves.
 class Process {
  public:
   Process(std::string name, const Endpoints& endpoints, SimClock& clock, const std::filesystem::path& runDir,
-          const dataservice::DataServiceOptions& serviceOptions, int scale)
+          const dataservice::DataServiceOptions& serviceOptions, int scale, const Sharing& sharing)
       : name_(std::move(name)),
         clock_(clock),
         endpoints_(endpoints),
@@ -286,10 +297,14 @@ class Process {
               }
               return kestrova::Send(web_, request);
             },
-            EastMoneyPacing(endpoints), [this](const std::string& line) { Log(line); }, clock),
+            SharedPacing(EastMoneyPacing(endpoints), sharing), [this](const std::string& line) { Log(line); },
+            clock),
         shell_(clock, {}),
         runDir_(runDir) {
     pacer_.SetTimeOfDay(MarketTimeOfDay(clock));
+    if (!sharing.folder.empty()) {
+      claim_ = std::make_unique<DataServiceClaim>(sharing.folder);
+    }
     dataservice::DataServiceOptions options = serviceOptions;
     options.dataDir = runDir / ("data-" + name_);
     options.sharedPacer = &pacer_;
@@ -298,12 +313,27 @@ class Process {
                                                           [this](const std::string& line) { Log(line); });
   }
 
-  // Starts the service and builds, pointed at it, the parts that ask it.
+  // Starts the service, or finds the one another process runs, as the
+  // programs' embedded service does when shared; then builds, pointed at
+  // it, the parts that ask it.
   bool Start(bool popularityColumn) {
-    if (!service_->Start()) {
-      return false;
+    if (claim_ && claim_->Claim() == DataServiceClaim::Outcome::Running) {
+      const RunningDataService& running = claim_->Found();
+      endpoints_.salt = running.salt;
+      endpoints_.account = running.account;
+      PointServerLinesAt(endpoints_, running.port);
+      service_.reset();
+      Log("uses the data service at 127.0.0.1:" + std::to_string(running.port));
+    } else {
+      if (!service_->Start()) {
+        return false;
+      }
+      if (claim_ && claim_->Held() &&
+          !claim_->Announce({"127.0.0.1", service_->Port(), endpoints_.salt, endpoints_.account, 0})) {
+        return false;
+      }
+      PointServerLinesAt(endpoints_, service_->Port());
     }
-    PointServerLinesAt(endpoints_, service_->Port());
     services_ = std::make_unique<Services>(
         Services{clock_, platform_, workers_, shell_, web_, pacer_, endpoints_, runDir_});
     mainform::AddMainFormControls(mainForm_);
@@ -342,6 +372,8 @@ class Process {
   }
 
   dataservice::DataService& Service() { return *service_; }
+  // Runs its own service (not another process's).
+  bool OwnsService() const { return service_ != nullptr; }
   StList& List() { return list_; }
   PopularityRanks* Popularity() { return popularity_.get(); }
   const std::string& Name() const { return name_; }
@@ -363,13 +395,25 @@ class Process {
       watchlist_->polling.StopMonitoring();
     }
     platform_.SetClosing();
-    service_->Stop();
+    if (service_) {
+      service_->Stop();
+    }
+    if (claim_) {
+      claim_->Release();
+    }
     pacer_.CancelAll();
     web_.CancelAll();
     return workers_.Stop(30s);
   }
 
  private:
+  // The queue's settings, drawing on the machine's pacing file when shared.
+  static PacingSettings SharedPacing(PacingSettings settings, const Sharing& sharing) {
+    if (!sharing.folder.empty()) {
+      settings.sharedFile = sharing.folder / kSharedPacingFileName;
+    }
+    return settings;
+  }
   static FetchLimits Limits(int scale) {
     FetchLimits limits;
     limits.timeScale = scale;
@@ -393,6 +437,7 @@ class Process {
   std::filesystem::path runDir_;
   mutable std::mutex logMutex_;
   std::vector<std::string> log_;
+  std::unique_ptr<DataServiceClaim> claim_;
   std::unique_ptr<dataservice::DataService> service_;
   std::unique_ptr<Services> services_;
   Form mainForm_;
@@ -514,11 +559,18 @@ int main(int argc, char** argv) {
   serviceOptions.quoteAnswerDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(3s));
 
   // The desktop first; the watcher (when asked) watches the same run
-  // directory and holds its monitors.
-  std::vector<std::unique_ptr<Process>> processes;
-  processes.push_back(std::make_unique<Process>("desktop", endpoints, clock, runDir, serviceOptions, options.scale));
+  // directory and holds its monitors. Together they share one folder, as
+  // the programs share the user's: the pacing file and the service claim.
+  Sharing sharing;
   if (options.watcher) {
-    processes.push_back(std::make_unique<Process>("watcher", endpoints, clock, runDir, serviceOptions, options.scale));
+    sharing.folder = dir.Path() / "shared";
+  }
+  std::vector<std::unique_ptr<Process>> processes;
+  processes.push_back(
+      std::make_unique<Process>("desktop", endpoints, clock, runDir, serviceOptions, options.scale, sharing));
+  if (options.watcher) {
+    processes.push_back(
+        std::make_unique<Process>("watcher", endpoints, clock, runDir, serviceOptions, options.scale, sharing));
   }
   Process& desktop = *processes.front();
   Process& monitors = *processes.back();
@@ -546,6 +598,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the %s's service did not start\n", processes[k]->Name().c_str());
       return 1;
     }
+  }
+  if (options.watcher && processes.back()->OwnsService()) {
+    std::fprintf(stderr, "the watcher started a service of its own beside the desktop's\n");
+    return 1;
   }
 
   Milestones at;
