@@ -557,6 +557,11 @@ int main(int argc, char** argv) {
       1ms, std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(1s)));
   serviceOptions.quoteFreshFor = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(3s));
   serviceOptions.quoteAnswerDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(3s));
+  // The gathering moment and the board read's freshness run on the day's
+  // clock too: unscaled, the gathering outlasted every asker's deadline.
+  serviceOptions.quoteGatherWindow = std::max<std::chrono::milliseconds>(
+      1ms, std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(200ms)));
+  serviceOptions.quoteBoardFreshFor = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Real(45s));
 
   // The desktop first; the watcher (when asked) watches the same run
   // directory and holds its monitors. Together they share one folder, as
