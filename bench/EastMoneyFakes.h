@@ -39,6 +39,7 @@ using test::ScriptedAnswer;
 inline constexpr char kBoardPath[] = "/api/qt/clist/get";
 inline constexpr char kSnapshotPath[] = "/api/qt/stock/get";
 inline constexpr char kDataCenterPath[] = "/securities/api/data/v1/get";
+inline constexpr char kWebDataCenterPath[] = "/api/data/v1/get";
 inline constexpr char kPopularityPath[] = "/api/data/companyinfo";
 inline constexpr char kAnnPath[] = "/api/security/ann";
 inline constexpr char kKlinePath[] = "/api/qt/stock/kline/get";
@@ -654,6 +655,13 @@ class FakeEastMoney {
     quote.Serve(kBatchQuotePath, [this](const RecordedRequest& r) { return batchQuoteAnswers_(r); });
     history.Serve(kKlinePath, [this](const RecordedRequest& r) { return klineAnswers_(r); });
     dataCenter.Serve(kDataCenterPath, [this](const RecordedRequest& r) { return dataCenterAnswers_(r); });
+    // The annual season's reports (appointed dates, forecasts, express
+    // reports) on the web data center: the day has none yet, the recorded
+    // 9201 "no rows" envelope. Unanswered, each failed round was asked
+    // again in ten minutes and its failures backed the whole family off.
+    dataCenter.Serve(kWebDataCenterPath, [](const RecordedRequest&) {
+      return Reply(200, FixtureJson("datacenter.json")["envelope_empty_verbatim"].dump());
+    });
     companyInfo.Serve(kPopularityPath, [this](const RecordedRequest& r) { return popularityAnswers_(r); });
     announcements.Serve(kAnnPath, [this](const RecordedRequest& r) { return annAnswers_(r); });
     announcements.Serve(kAnnTextPath, [this](const RecordedRequest&) { return Reply(200, annText_); });
