@@ -15,7 +15,7 @@ namespace kestrova::dataservice {
 namespace {
 
 constexpr char kWebDataPath[] = "/api/data/v1/get";
-struct AnnualReportSpec {
+struct AnnualReportQuery {
   AnnualReport report;
   const char* name;
   const char* columns;  // joined by "%2C"
@@ -24,7 +24,7 @@ struct AnnualReportSpec {
   std::size_t rowsPerStock;  // at most, of one period
 };
 
-constexpr AnnualReportSpec kAnnualReports[] = {
+constexpr AnnualReportQuery kAnnualReports[] = {
     {AnnualReport::Appointments, "RPT_PUBLIC_BS_APPOIN",
      "SECUCODE%2CSECURITY_CODE%2CREPORT_DATE%2CFIRST_APPOINT_DATE%2CFIRST_CHANGE_DATE%2CSECOND_CHANGE_DATE"
      "%2CTHIRD_CHANGE_DATE%2CAPPOINT_PUBLISH_DATE%2CACTUAL_PUBLISH_DATE",
@@ -39,10 +39,10 @@ constexpr AnnualReportSpec kAnnualReports[] = {
      "SECUCODE%2CUPDATE_DATE", "1%2C-1", 2},
 };
 
-const AnnualReportSpec& SpecOf(AnnualReport report) {
-  for (const AnnualReportSpec& spec : kAnnualReports) {
-    if (spec.report == report) {
-      return spec;
+const AnnualReportQuery& QueryOf(AnnualReport report) {
+  for (const AnnualReportQuery& query : kAnnualReports) {
+    if (query.report == report) {
+      return query;
     }
   }
   return kAnnualReports[0];
@@ -126,7 +126,7 @@ ExpressRecord ExpressOf(const nlohmann::json& row) {
 }  // namespace
 
 std::size_t AnnualBatchCodes(AnnualReport report) {
-  return std::clamp<std::size_t>(kAnnualPageRows / SpecOf(report).rowsPerStock, 1, 100);
+  return std::clamp<std::size_t>(kAnnualPageRows / QueryOf(report).rowsPerStock, 1, 100);
 }
 
 std::string AnnualPeriod(int year) {
@@ -138,7 +138,7 @@ ServiceRequest AnnualReportRequest(const Endpoints& endpoints, AnnualReport repo
   if (stockCodes.empty()) {
     return {};  // no address: fails without reaching the network
   }
-  const AnnualReportSpec& spec = SpecOf(report);
+  const AnnualReportQuery& query = QueryOf(report);
   std::string codes;
   for (const std::string& code : stockCodes) {
     codes += (codes.empty() ? "%22" : "%2C%22") + UrlEncode(SecuCode(code), true, true) + "%22";
@@ -147,10 +147,10 @@ ServiceRequest AnnualReportRequest(const Endpoints& endpoints, AnnualReport repo
                              UrlEncode(reportDate, true, true) + "%27)";
   ServiceRequest r;
   r.operation = FetchOperation::RequestObject;
-  r.request.url = endpoints.dataCenterWebBase + kWebDataPath + "?reportName=" + spec.name +
-                  "&columns=" + spec.columns + "&filter=" + filter + "&pageNumber=1&pageSize=" +
-                  std::to_string(kAnnualPageRows) + "&sortColumns=" + spec.sortColumns +
-                  "&sortTypes=" + spec.sortTypes + "&source=WEB&client=WEB";
+  r.request.url = endpoints.dataCenterWebBase + kWebDataPath + "?reportName=" + query.name +
+                  "&columns=" + query.columns + "&filter=" + filter + "&pageNumber=1&pageSize=" +
+                  std::to_string(kAnnualPageRows) + "&sortColumns=" + query.sortColumns +
+                  "&sortTypes=" + query.sortTypes + "&source=WEB&client=WEB";
   r.request.headers = BrowserHeaders(endpoints.dataWebBase + "/");
   r.request.timeoutSeconds = 15;
   return r;
@@ -158,22 +158,14 @@ ServiceRequest AnnualReportRequest(const Endpoints& endpoints, AnnualReport repo
 
 AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body) {
   AnnualBatch batch;
-  batch.kind = ReadDataCenterRows(body).kind;
-  if (batch.kind != AnswerKind::Rows) {
+  batch.kind = AnswerKind::Rows;
+  DataCenterPage page = ReadDataCenterPage(body);
+  if (page.kind != AnswerKind::Rows) {
+    batch.kind = page.kind;
     return batch;
   }
-  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_object() || !doc["result"].is_object() || !doc["result"]["data"].is_array()) {
-    batch.kind = AnswerKind::Failed;
-    return batch;
-  }
-  const nlohmann::json& result = doc["result"];
-  const nlohmann::json& data = result["data"];
-  auto number = [&](const char* key) {
-    auto it = result.find(key);
-    return it != result.end() && it->is_number() ? it->get<double>() : 0.0;
-  };
-  batch.cutOff = number("count") > static_cast<double>(data.size()) || number("pages") > 1;
+  const nlohmann::json& data = page.rows;
+  batch.cutOff = page.cutOff;
   std::map<std::string, std::string> newestNotice;  // code -> its newest notice date in the answer
   std::vector<ForecastRecord> forecasts;
   std::map<std::string, ExpressRecord> express;

@@ -84,6 +84,27 @@ DataCenterRows ReadDataCenterRows(std::string_view body) {
   return answer;
 }
 
+DataCenterPage ReadDataCenterPage(std::string_view body) {
+  DataCenterPage page;
+  page.kind = ReadDataCenterRows(body).kind;
+  if (page.kind != AnswerKind::Rows) {
+    return page;
+  }
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc["result"].is_object() || !doc["result"]["data"].is_array()) {
+    page.kind = AnswerKind::Failed;
+    return page;
+  }
+  const nlohmann::json& result = doc["result"];
+  auto number = [&](const char* key) {
+    auto it = result.find(key);
+    return it != result.end() && it->is_number() ? it->get<double>() : 0.0;
+  };
+  page.rows = std::move(doc["result"]["data"]);
+  page.cutOff = number("count") > static_cast<double>(page.rows.size()) || number("pages") > 1;
+  return page;
+}
+
 CompanyFacts OrgFacts(const DataCenterRows& a) {
   CompanyFacts f;
   f.coName = a.Value(0, "ORG_NAME");
@@ -174,22 +195,14 @@ CompanyFacts NoRowsFacts(FactPart part) {
 
 FactBatch ReadFactBatch(FactPart part, std::string_view body) {
   FactBatch batch;
-  batch.kind = ReadDataCenterRows(body).kind;
-  if (batch.kind != AnswerKind::Rows) {
+  batch.kind = AnswerKind::Rows;
+  DataCenterPage page = ReadDataCenterPage(body);
+  if (page.kind != AnswerKind::Rows) {
+    batch.kind = page.kind;
     return batch;
   }
-  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-  if (!doc.is_object() || !doc["result"].is_object() || !doc["result"]["data"].is_array()) {
-    batch.kind = AnswerKind::Failed;
-    return batch;
-  }
-  const nlohmann::json& result = doc["result"];
-  const nlohmann::json& data = result["data"];
-  auto number = [&](const char* key) {
-    auto it = result.find(key);
-    return it != result.end() && it->is_number() ? it->get<double>() : 0.0;
-  };
-  batch.cutOff = number("count") > static_cast<double>(data.size()) || number("pages") > 1;
+  const nlohmann::json& data = page.rows;
+  batch.cutOff = page.cutOff;
   // Rows in the order sent (newest first where the report is sorted), each
   // stock's own rows kept together.
   std::map<std::string, nlohmann::json> rowsOf;

@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json.hpp>
 // What the company facts are read from: data-center answers of the fact
 // reports and the popularity answer, each turned into the members of the
 // full list in the forms the desktop shows. No network here.
@@ -28,6 +29,17 @@ struct DataCenterRows {
   std::string Value(std::size_t row, std::string_view column) const;
 };
 DataCenterRows ReadDataCenterRows(std::string_view body);
+
+// A page of a batched data-center answer: its kind, its rows (`result.data`,
+// an array whenever `kind` is Rows) and whether the rows asked did not fit
+// on it (the count or the pages say more are left), so the batch is asked
+// again in smaller parts.
+struct DataCenterPage {
+  AnswerKind kind = AnswerKind::Failed;
+  nlohmann::json rows = nlohmann::json::array();
+  bool cutOff = false;
+};
+DataCenterPage ReadDataCenterPage(std::string_view body);
 
 // The members one part sets, or none when the answer is no answer. A "no
 // rows" answer sets the part's members to empty texts and zeros.
