@@ -184,6 +184,10 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
+  // As the live hosts' front servers do: without it a kept-alive connection
+  // stalls each answer on the client's delayed acknowledgement (about 40 ms
+  // of the wire, which a sped-up bench day turns into seconds per request).
+  server_->set_tcp_nodelay(true);
   auto route = [this](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest recorded;
     recorded.arrived = std::chrono::steady_clock::now();
