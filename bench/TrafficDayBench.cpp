@@ -29,7 +29,7 @@
 // column-change checks ask only the service, never East Money.
 //
 //   bench_traffic_day [--stocks N] [--scale X] [--start HH:MM] [--hours H]
-//                     [--watchlist N] [--ban FAMILY@HH:MM-HH:MM]...
+//                     [--watchlist N] [--date YYYY-MM-DD] [--ban FAMILY@HH:MM-HH:MM]...
 //                     [--ban-answer close|403] [--watcher]
 #include <algorithm>
 #include <atomic>
@@ -194,6 +194,11 @@ struct Options {
   bool watcher = false;
   int banAnswer = -1;  // closed connections
   std::vector<Ban> bans;
+  // The first day; a day of the annual-report season (January to April)
+  // asks the season's forecasts hourly instead of daily.
+  int year = 2026;
+  int month = 12;
+  int day = 14;
 };
 
 std::optional<int> MinuteOfDay(const std::string& text) {
@@ -240,6 +245,14 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
         return std::nullopt;
       }
       options.bans.push_back({value.substr(0, at), *from, *to});
+      continue;
+    }
+    if (name == "--date") {
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%d-%d-%d%c", &options.year, &options.month, &options.day, &tail) != 3 ||
+          options.year < 2000 || options.month < 1 || options.month > 12 || options.day < 1 || options.day > 31) {
+        return std::nullopt;
+      }
       continue;
     }
     if (name == "--ban-answer") {
@@ -493,14 +506,14 @@ int main(int argc, char** argv) {
   if (!read) {
     std::fprintf(stderr,
                  "usage: %s [--stocks N] [--scale X] [--start HH:MM] [--hours H] [--watchlist N] "
-                 "[--ban FAMILY@HH:MM-HH:MM]... [--ban-answer close|403] [--watcher]\n",
+                 "[--date YYYY-MM-DD] [--ban FAMILY@HH:MM-HH:MM]... [--ban-answer close|403] [--watcher]\n",
                  argv[0]);
     return 2;
   }
   const Options options = *read;
   const int n = options.stocks;
   const std::vector<Stock> stocks = Universe(n);
-  const MarketTime day = MakeMarketTime(2026, 12, 14, 0, 0, 0);
+  const MarketTime day = MakeMarketTime(options.year, options.month, options.day, 0, 0, 0);
   auto dayAt = [&day](int minute) { return day + std::chrono::minutes(minute); };
 
   SimClock clock(dayAt(options.startMinute), options.scale);
