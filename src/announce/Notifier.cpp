@@ -66,6 +66,17 @@ void Notifier::PlayAndShow(AlertClip clip, bool looped, const AlertNote& note) {
   }
 }
 
+void Notifier::AlertEverywhere(AlertClip clip, const AlertNote& note) {
+  services_.shell.AppendLog(note.text);
+  if (FeishuOn()) {
+    std::string response = SendFeishu(note.text);
+    if (response.find("success") == std::string::npos) {
+      services_.shell.AppendLog(response);
+    }
+  }
+  Sound(clip, false, note);
+}
+
 void Notifier::TestWebhook() {
   std::string address = TrimCopy(form_.Text(kWebhookEdit));
   if (address.empty() || !sender_.IsFeishuAddress(address)) {

@@ -48,6 +48,12 @@ class Notifier {
   // are paused, plays the clip and shows the note.
   void PlayAndShow(AlertClip clip, bool looped, const AlertNote& note);
 
+  // One monitor alert about a stock through every channel: the log line,
+  // a Feishu text when Feishu is on (what Feishu answered is logged unless
+  // it succeeded), and the clip with the desktop note when sound is on and
+  // alerts are not paused. Blocks on Feishu: call it on a worker.
+  void AlertEverywhere(AlertClip clip, const AlertNote& note);
+
   // Where notes go; set once by the top before monitors start, it must
   // outlive this notifier. Without one no note is shown.
   void SetDesktopNotices(DesktopNotices* notices) { notices_ = notices; }

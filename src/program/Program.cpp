@@ -51,6 +51,8 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
       dailyChart(s, mainForm, life),
       delistAlerts(s, notifier, DelistAlertMarksPath(s.runDirectory)),
       delistSchedule(s, delistCountdowns, delistAlerts, s.endpoints.delisting.alertCounts),
+      seasonAlerts(s, notifier, AnnualSeasonAlertMarksPath(s.runDirectory)),
+      seasonSchedule(s, seasonAlerts),
       pinger_(pinger) {
   mainform::AddMainFormControls(mainForm);
 
@@ -68,6 +70,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   life.Startup().startFullFetch = [this] {
     fullFetch.Start();
     delistSchedule.Start();
+    seasonSchedule.Start();
   };
   life.Shutdown().releaseStoreThread = [this] { store.ReleaseStoreThread(); };
   life.Startup().createNewsWindow = [this] { return newsWindow.Create(); };
@@ -112,6 +115,7 @@ Program::Program(Services& s, Pinger& pinger, std::filesystem::path executable)
   };
   ConnectStockListsToNewsWindow();
   ConnectDelistCountdowns();
+  ConnectAnnualSeasonAlerts();
 
   // A clicked row shows its stock in windows 2 and 3; a row of the
   // watchlist shows its daily chart.
@@ -216,18 +220,27 @@ void Program::SaveFeishuSecret() {
 
 void Program::ConnectDelistCountdowns() {
   delistSchedule.Connect().read = [this] { return SuccessBody(Send(services.web, DelistCountdownRequest(lines))); };
-  // The watchlist's rows are in its file while its window is closed, and
-  // may be newer in the window while it is open.
-  delistSchedule.Connect().followedCodes = [this] {
-    std::set<std::string> codes = FollowedCodes(stList, watchlist.list);
-    for (const WatchRow& row : watchlist.file.LoadWatchFile()) {
-      codes.insert(row.Code());
-    }
-    return codes;
-  };
+  delistSchedule.Connect().followedCodes = [this] { return FollowedByUser(); };
   // While kestrova-watch runs the monitors of this run directory, it alerts.
   delistSchedule.Connect().alertsOn = [this] { return monitors.MonitorsOn(); };
   detailPanel.Connect().countdownLines = [this](const std::string& code) { return delistCountdowns.Lines(code); };
+}
+
+std::set<std::string> Program::FollowedByUser() {
+  // The watchlist's rows are in its file while its window is closed, and
+  // may be newer in the window while it is open.
+  std::set<std::string> codes = FollowedCodes(stList, watchlist.list);
+  for (const WatchRow& row : watchlist.file.LoadWatchFile()) {
+    codes.insert(row.Code());
+  }
+  return codes;
+}
+
+void Program::ConnectAnnualSeasonAlerts() {
+  seasonSchedule.Connect().read = [this] { return SuccessBody(Send(services.web, AnnualSeasonRequest(lines))); };
+  seasonSchedule.Connect().followedCodes = [this] { return FollowedByUser(); };
+  // While kestrova-watch runs the monitors of this run directory, it alerts.
+  seasonSchedule.Connect().alertsOn = [this] { return monitors.MonitorsOn(); };
 }
 
 void Program::ConnectStockListsToNewsWindow() {
@@ -256,6 +269,7 @@ bool Program::Shutdown(WebFetch& web, std::chrono::milliseconds wait) {
   services.eastMoney.CancelAll();
   pinger_.Cancel();
   delistSchedule.Stop();
+  seasonSchedule.Stop();
   life.OnDestroy();
   return services.workers.Stop(wait);
 }

@@ -28,6 +28,8 @@
 #include "stlist/ListActions.h"
 #include "riskboard/RiskBoard.h"
 #include "riskboard/AnnualSeason.h"
+#include "riskboard/AnnualSeasonAlerts.h"
+#include "riskboard/AnnualSeasonSchedule.h"
 #include "riskboard/DelistAlerts.h"
 #include "riskboard/DelistCountdownSchedule.h"
 #include "riskboard/LatestDelistCountdowns.h"
@@ -84,6 +86,9 @@ class Program {
   LatestDelistCountdowns delistCountdowns;
   DelistAlerts delistAlerts;
   DelistCountdownSchedule delistSchedule;
+  // The annual season's alerts, read from line one's data service.
+  AnnualSeasonAlerts seasonAlerts;
+  AnnualSeasonSchedule seasonSchedule;
 
   // The window has closed: ends every wait of the workers (message boxes,
   // transfers, paced waits, pings), saves the window's states and stops the
@@ -112,6 +117,10 @@ class Program {
   void ConnectMonitors();
   void ConnectStockListsToNewsWindow();
   void ConnectDelistCountdowns();
+  void ConnectAnnualSeasonAlerts();
+  // The codes of the ST list and the watchlist, for the alerts of those
+  // two lists; blocks on the watch file.
+  std::set<std::string> FollowedByUser();
 
   // The one-stock list window 4 was last prepared for; touched only by the
   // lists' hooks, which run one at a time.

@@ -163,6 +163,12 @@ int main(int argc, char* argv[]) {
     if (options.openRiskBoard) {
       ui::OpenRiskBoard(window);
     }
+    if (options.openAnnualSeason) {
+      // As the user would: the 功能 page's "年报季" button.
+      if (auto* button = window.findChild<QPushButton*>(ui::ToQ(mainform::kAnnualSeasonButton))) {
+        button->click();
+      }
+    }
     if (options.openWatchlist) {
       // As the user would: the main window's button opens window 6, then
       // monitoring starts.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/JsonMembers.h"
 #include "common/TextHelpers.h"
 #include "shell/Workers.h"
 
@@ -9,14 +10,13 @@ namespace kestrova {
 
 namespace {
 
-std::string Member(const nlohmann::json& row, const char* key) {
+bool Flag(const nlohmann::json& row, const char* key) {
   auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+  return it != row.end() && it->is_boolean() && it->get<bool>();
 }
 
 // A figure the service sent as text, "--" when it sent none.
-std::string Figure(const nlohmann::json& row, const char* key) {
-  std::string text = Member(row, key);
+std::string Figure(const std::string& text) {
   return text.empty() ? "--" : text;
 }
 
@@ -28,41 +28,66 @@ const std::array<const char*, kAnnualSeasonColumns>& AnnualSeasonTitles() {
   return titles;
 }
 
-std::vector<AnnualSeasonLine> ReadAnnualSeason(std::string_view body, std::string* period) {
-  std::vector<AnnualSeasonLine> lines;
+AnnualSeasonAnswer ReadAnnualSeasonAnswer(std::string_view body) {
+  AnnualSeasonAnswer answer;
   nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
   if (!doc.is_object() || !doc["data"].is_array()) {
-    return lines;
-  }
-  if (period) {
-    *period = Member(doc, "period");
+    return answer;
   }
   for (const nlohmann::json& row : doc["data"]) {
-    if (!row.is_object() || !IsStockCode(Member(row, "code"))) {
+    if (!row.is_object() || !IsStockCode(StringMember(row, "code"))) {
       continue;
     }
+    AnnualSeasonStock s;
+    s.code = StringMember(row, "code");
+    s.name = StringMember(row, "name");
+    s.category = StringMember(row, "category");
+    s.firstAppointed = StringMember(row, "first_appointed");
+    s.appointed = StringMember(row, "appointed");
+    s.changes = StringMember(row, "changes");
+    s.published = StringMember(row, "published");
+    s.postponed = Flag(row, "postponed");
+    s.mayMiss = Flag(row, "may_miss");
+    s.predictType = StringMember(row, "predict_type");
+    s.netProfit = StringMember(row, "net_profit");
+    s.revenueDeducted = StringMember(row, "revenue_deducted");
+    s.report = StringMember(row, "report");
+    s.opinion = StringMember(row, "opinion");
+    s.verdict = StringMember(row, "verdict");
+    s.reason = StringMember(row, "reason");
+    answer.stocks.push_back(std::move(s));
+  }
+  if (!answer.stocks.empty()) {
+    answer.period = StringMember(doc, "period");
+  }
+  return answer;
+}
+
+std::vector<AnnualSeasonLine> ReadAnnualSeason(std::string_view body, std::string* period) {
+  AnnualSeasonAnswer answer = ReadAnnualSeasonAnswer(body);
+  if (period) {
+    *period = answer.period;
+  }
+  std::vector<AnnualSeasonLine> lines;
+  for (const AnnualSeasonStock& s : answer.stocks) {
     AnnualSeasonLine line;
-    auto flag = row.find("postponed");
-    line.postponed = flag != row.end() && flag->is_boolean() && flag->get<bool>();
-    std::string appointed = Member(row, "appointed");
-    if (line.postponed && !Member(row, "first_appointed").empty()) {
-      appointed += "（首次" + Member(row, "first_appointed") + "）";
+    line.postponed = s.postponed;
+    std::string appointed = s.appointed;
+    if (s.postponed && !s.firstAppointed.empty()) {
+      appointed += "（首次" + s.firstAppointed + "）";
     }
-    if (!Member(row, "published").empty()) {
-      appointed = Member(row, "published") + " 已披露";
+    if (!s.published.empty()) {
+      appointed = s.published + " 已披露";
     }
-    std::string verdict = Member(row, "verdict");
-    auto mayMiss = row.find("may_miss");
-    if (mayMiss != row.end() && mayMiss->is_boolean() && mayMiss->get<bool>()) {
+    std::string verdict = s.verdict;
+    if (s.mayMiss) {
       verdict += verdict.empty() ? "可能无法按期披露" : "；可能无法按期披露";
     }
-    if (line.postponed) {
+    if (s.postponed) {
       verdict += verdict.empty() ? "年报延期" : "；年报延期";
     }
-    line.cells = {Member(row, "code"),         Member(row, "name"),          Member(row, "category"),
-                  appointed,                   Member(row, "predict_type"),  Figure(row, "net_profit"),
-                  Figure(row, "revenue_deducted"), Member(row, "report"),    Member(row, "opinion"),
-                  verdict,                     Member(row, "reason")};
+    line.cells = {s.code,         s.name,   s.category,       appointed, s.predictType, Figure(s.netProfit),
+                  Figure(s.revenueDeducted), s.report, s.opinion, verdict,   s.reason};
     lines.push_back(std::move(line));
   }
   return lines;

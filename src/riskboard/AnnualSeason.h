@@ -37,9 +37,37 @@ struct AnnualSeasonState {
   std::vector<AnnualSeasonLine> lines;
 };
 
-// The service's answer in the service's order (by appointed date); nothing
-// for a failed, empty or unparsable one. A row without a six-digit code is
-// left out; a figure the service has not is "--".
+// One stock of the service's answer as it was sent: dates "yyyy-MM-dd"
+// ("" when none), figures as texts in 亿元 ("" when the service sent none).
+struct AnnualSeasonStock {
+  std::string code;
+  std::string name;
+  std::string category;  // "*ST", "ST"
+  std::string firstAppointed;
+  std::string appointed;
+  std::string changes;  // the change dates, oldest first, joined by ","
+  std::string published;
+  bool postponed = false;
+  bool mayMiss = false;  // 可能无法按期披露
+  std::string predictType;
+  std::string netProfit;
+  std::string revenueDeducted;
+  std::string report;
+  std::string opinion;
+  std::string verdict;  // "有望撤销", "触及终止上市", "待定", "非财务类，依公告", ""
+  std::string reason;
+};
+
+struct AnnualSeasonAnswer {
+  std::string period;  // "2025-12-31"; "" for a failed, empty or unparsable answer
+  std::vector<AnnualSeasonStock> stocks;
+};
+
+// The service's answer in its order (by appointed date). A row without a
+// six-digit code is left out.
+AnnualSeasonAnswer ReadAnnualSeasonAnswer(std::string_view body);
+
+// The same as the window's lines: a figure the service has not is "--".
 std::vector<AnnualSeasonLine> ReadAnnualSeason(std::string_view body, std::string* period = nullptr);
 
 class AnnualSeason {

@@ -88,14 +88,7 @@ void DelistAlerts::Check(const DelistCountdowns& countdowns, const std::vector<i
     }
   }
   for (const auto& [code, text] : texts) {
-    services_.shell.AppendLog(text);
-    if (notifier_.FeishuOn()) {
-      std::string response = notifier_.SendFeishu(text);
-      if (response.find("success") == std::string::npos) {
-        services_.shell.AppendLog(response);
-      }
-    }
-    notifier_.Sound(AlertClip::C, false, {code, text});
+    notifier_.AlertEverywhere(AlertClip::C, {code, text});
   }
 }
 

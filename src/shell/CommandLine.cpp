@@ -54,6 +54,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     } else if (argument == "--risk-board") {
       line.openRiskBoard = true;
+    } else if (argument == "--annual-season") {
+      line.openAnnualSeason = true;
     } else if (argument == "--watchlist") {
       line.openWatchlist = true;
     } else if (argument == "--news-window") {
@@ -92,6 +94,7 @@ std::string CommandLineHelp() {
          "                  \"yyyy-MM-dd hh:mm:ss\", and let it run on from there, to try\n"
          "                  the trading-day schedule at any hour\n"
          "  --risk-board    open the risk board with the main window\n"
+         "  --annual-season open the annual-report season's window with the main window\n"
          "  --watchlist     open the watchlist window with the main window and start\n"
          "                  monitoring its prices\n"
          "  --news-window   open the announcements window once the server's announcement\n"

@@ -14,6 +14,7 @@ struct CommandLine {
   std::optional<MarketTime> clockStart;
   bool help = false;
   bool openRiskBoard = false;  // --risk-board: window 5 opens with the main window
+  bool openAnnualSeason = false;  // --annual-season: the season's window opens with the main window
   bool openWatchlist = false;  // --watchlist: window 6 opens with the main window, monitoring
   bool openNewsWindow = false;  // --news-window: window 4 opens once the feed's seeding is done
   bool openResearch = false;   // --research: windows 2 and 3 open and show the first stock

@@ -65,7 +65,9 @@ Watcher::Watcher(Services& s)
       court_(s, mainForm_, courtList_, notifier_),
       watchlist_(s, mainForm_, stList_, notifier_, lines_, mainLife_),
       delistAlerts_(s, notifier_, DelistAlertMarksPath(s.runDirectory)),
-      delistSchedule_(s, delistCountdowns_, delistAlerts_, s.endpoints.delisting.alertCounts) {
+      delistSchedule_(s, delistCountdowns_, delistAlerts_, s.endpoints.delisting.alertCounts),
+      seasonAlerts_(s, notifier_, AnnualSeasonAlertMarksPath(s.runDirectory)),
+      seasonSchedule_(s, seasonAlerts_) {
   mainform::AddMainFormControls(mainForm_);
   // The watcher keeps its own schedule: the full fetch starts no court
   // timer, and only the refresh's announcement work is connected.
@@ -76,6 +78,8 @@ Watcher::Watcher(Services& s)
     return SuccessBody(Send(services_.web, DelistCountdownRequest(lines_)));
   };
   delistSchedule_.Connect().followedCodes = [this] { return FollowedCodes(stList_, watchlist_.list); };
+  seasonSchedule_.Connect().read = [this] { return SuccessBody(Send(services_.web, AnnualSeasonRequest(lines_))); };
+  seasonSchedule_.Connect().followedCodes = [this] { return FollowedCodes(stList_, watchlist_.list); };
   webhooks_.SetSecretSource([dir = s.runDirectory] { return ReadFeishuSecret(FeishuSecretPath(dir)); });
   for (Monitor m : {Monitor::Announcements, Monitor::Watchlist, Monitor::Court}) {
     status_[m] = {MonitorName(m), "", "", ""};
@@ -305,6 +309,8 @@ std::vector<std::string> Watcher::RunOnce() {
   SeedWhenFresh();
   record(Monitor::Announcements, AnnouncementRound(true));
   ReloadChangedFiles();
+  // After the round, which has fetched the ST list the alerts follow.
+  seasonSchedule_.LookNow();
   record(Monitor::Watchlist, WatchlistRound());
   ReloadChangedFiles();
   record(Monitor::Court, CourtRound(false));
@@ -340,6 +346,7 @@ void Watcher::Run() {
       }
       RecordRound(Monitor::Announcements, AnnouncementRound(false), nextAnnouncements);
       delistSchedule_.Tick();
+      seasonSchedule_.Tick();
     }
     if (now >= nextCourt && !courtRunning_.exchange(true)) {
       nextCourt = now + CourtInterval();

@@ -1,7 +1,7 @@
 #pragma once
 // The monitors without a screen: the announcement feed and the ST list's
-// change alerts, the watchlist's price polling, the court polling and the
-// delisting countdown alerts, each
+// change alerts, the watchlist's price polling, the court polling, the
+// delisting countdown alerts and the annual season's alerts, each
 // on its own schedule, alerting by Feishu and the daily log. Built from the
 // same cores as the desktop, over the files of one run directory; it rereads
 // the watch file, the court list and config.ini when the desktop changes
@@ -24,6 +24,8 @@
 #include "court/CourtMonitor.h"
 #include "court/CourtWatchList.h"
 #include "lines/ServerLines.h"
+#include "riskboard/AnnualSeasonAlerts.h"
+#include "riskboard/AnnualSeasonSchedule.h"
 #include "riskboard/DelistAlerts.h"
 #include "riskboard/DelistCountdownSchedule.h"
 #include "riskboard/LatestDelistCountdowns.h"
@@ -128,6 +130,9 @@ class Watcher {
   LatestDelistCountdowns delistCountdowns_;
   DelistAlerts delistAlerts_;
   DelistCountdownSchedule delistSchedule_;
+  // The annual season's alerts, looked at on every announcement tick.
+  AnnualSeasonAlerts seasonAlerts_;
+  AnnualSeasonSchedule seasonSchedule_;
 
   mutable std::mutex mutex_;  // guards status_, marks_ and stamps_
   std::mutex statusFileMutex_;  // rounds end on several workers

@@ -58,6 +58,7 @@ TEST(CommandLineTest, RiskBoardOption) {
   EXPECT_TRUE(ParseCommandLine({"--news-window"}).openNewsWindow);
   EXPECT_TRUE(ParseCommandLine({"--risk-board"}).error.empty());
   EXPECT_FALSE(ParseCommandLine({}).openRiskBoard);
+  EXPECT_TRUE(ParseCommandLine({"--annual-season"}).openAnnualSeason);
   EXPECT_FALSE(ParseCommandLine({"--risk-boards"}).error.empty());
   EXPECT_TRUE(ParseCommandLine({"--watchlist", "--risk-board"}).openWatchlist);
   EXPECT_FALSE(ParseCommandLine({}).openWatchlist);

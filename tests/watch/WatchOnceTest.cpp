@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "announce/FeishuSign.h"
 #include "common/AtomicFile.h"
@@ -48,7 +49,8 @@ struct Outcome {
 };
 
 // Runs the program as cron would: its own process, no display to be had.
-Outcome RunWatchOnce(const std::filesystem::path& runDirectory, std::filesystem::path errorsPath = {}) {
+Outcome RunWatchOnce(const std::filesystem::path& runDirectory, std::filesystem::path errorsPath = {},
+                     const std::string& clock = "2026-12-14 16:00:00") {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text(*entry);
@@ -66,7 +68,7 @@ Outcome RunWatchOnce(const std::filesystem::path& runDirectory, std::filesystem:
   envp.push_back(nullptr);
   std::string program = KESTROVA_WATCH_BINARY;
   std::string dir = runDirectory.string();
-  std::vector<std::string> arguments = {program, "--run-dir", dir, "--clock", "2026-12-14 16:00:00", "--once"};
+  std::vector<std::string> arguments = {program, "--run-dir", dir, "--clock", clock, "--once"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) {
     argv.push_back(argument.data());
@@ -239,6 +241,41 @@ TEST(WatchOnceTest, EachRunPostsWhatIsNewOnceAndASecondRunNothing) {
                                std::filesystem::perm_options::add);
   Outcome seventh = RunWatchOnce(run);
   EXPECT_NE(seventh.errors.find("chmod 600"), std::string::npos) << seventh.errors;
+}
+
+TEST(WatchOnceTest, TheAnnualSeasonsAlertsGoOutOnceAcrossRuns) {
+  OutsideWorld world;
+  // 600001 (of the ST list) is appointed for tomorrow and postponed; 600002
+  // of the list is not due; 688999 is in no list.
+  json season = {{"period", "2025-12-31"}, {"data", json::array()}};
+  for (const auto& [code, first, appointed] :
+       {std::tuple{"600001", "2026-03-20", "2026-03-28"}, std::tuple{"600002", "2026-04-20", "2026-04-20"},
+        std::tuple{"688999", "2026-03-20", "2026-03-28"}}) {
+    season["data"].push_back({{"code", code}, {"name", std::string("N") + code}, {"first_appointed", first},
+                              {"appointed", appointed}, {"changes", std::string(appointed) == first ? "" : appointed},
+                              {"published", ""}, {"postponed", std::string(appointed) > first},
+                              {"may_miss", false}, {"verdict", ""}});
+  }
+  world.server.Answer("GET", "/api/annual_season.php", test::Reply(200, season.dump()));
+  test::TempDir dir;
+  const std::filesystem::path run = dir.Path();
+  ASSERT_TRUE(WriteFileAtomically(run / "endpoints.ini", world.EndpointsIni()));
+  ASSERT_TRUE(WriteFileAtomically(
+      run / "config.ini",
+      Utf8ToGbk("[单选框]\r\n单选框_线路一=真\r\n[选择框]\r\n选择框_飞书群提醒=真\r\n备选_选择框_飞书群提醒=真\r\n"
+                "[编辑框]\r\n编辑框_飞书webhook地址=" + world.server.BaseUrl() + kHook + "\r\n")));
+  ASSERT_TRUE(WriteFeishuSecret(FeishuSecretPath(run), kSecret));
+
+  Outcome first = RunWatchOnce(run, {}, "2026-03-27 18:30:00");
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  std::vector<json> posts = world.Posts();
+  EXPECT_EQ(CountContaining(posts, 0, "年报预约披露提醒：600001 N600001 明日(2026-03-28)披露年报"), 1u);
+  EXPECT_EQ(CountContaining(posts, 0, "年报延期：600001 N600001 原定2026-03-20 改为2026-03-28"), 1u);
+  EXPECT_EQ(CountContaining(posts, 0, "600002"), 0u);
+  EXPECT_EQ(CountContaining(posts, 0, "688999"), 0u) << "a stock in no list never alerts";
+  Outcome second = RunWatchOnce(run, {}, "2026-03-27 19:00:00");
+  ASSERT_EQ(second.exitCode, 0) << second.errors;
+  EXPECT_EQ(world.Posts().size(), posts.size()) << "never twice";
 }
 
 TEST(WatchOnceTest, StartUpRefusalsSayWhatTheyAre) {
