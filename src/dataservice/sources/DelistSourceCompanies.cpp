@@ -59,7 +59,7 @@ std::optional<Companies> DelistSource::ReadCompanies(const std::vector<BoardQuot
     return std::nullopt;
   }
 
-  const int days = DelistKlineDays(endpoints_.delisting);
+  const int days = RateKlineDays(endpoints_.delisting);
   auto rates = [&](bool shanghai) -> std::optional<std::map<std::string, double>> {
     ++result.klineRequests;
     bool read = false;
@@ -81,6 +81,11 @@ std::optional<Companies> DelistSource::ReadCompanies(const std::vector<BoardQuot
   }
   if (hkd && stillRunning()) {
     companies.hkd = rates(false);
+  }
+  for (const auto* read : {&companies.usd, &companies.hkd}) {
+    for (const auto& [day, rate] : read->value_or(std::map<std::string, double>())) {
+      companies.marketDays.insert(day);
+    }
   }
 
   // Every company with B shares needs its counts for today's value; the
