@@ -82,9 +82,13 @@ std::optional<Companies> DelistSource::ReadCompanies(const std::vector<BoardQuot
   if (hkd && stillRunning()) {
     companies.hkd = rates(false);
   }
+  // The days either rate was published on: the exchange's trading days as
+  // far as the pass knows them, whichever currency a company needs.
   for (const auto* read : {&companies.usd, &companies.hkd}) {
-    for (const auto& [day, rate] : read->value_or(std::map<std::string, double>())) {
-      companies.marketDays.insert(day);
+    if (*read) {
+      for (const auto& [day, rate] : **read) {
+        companies.marketDays.insert(day);
+      }
     }
   }
 
