@@ -34,7 +34,8 @@ constexpr std::array<BoardRule, 7> kBoards{{
     // B shares, in USD (900…) and HKD (200…). A company with A shares too is
     // counted under its A code (CompanyDays.cpp); one with B shares only under
     // its B code: 仅发行B股股票的公司, 连续20个交易日每日股票收盘价均低于1元;
-    // 连续20个交易日每日股票收盘总市值均低于3亿元, both in 元 at the day's rate.
+    // 连续20个交易日每日股票收盘总市值均低于3亿元, both in 元 at the rate the
+    // exchange's composite index uses (BShareRates.cpp).
     {DelistBoard::ShanghaiB, {"900", "", ""}, "沪市B股", Floor::BOnly, true},
     {DelistBoard::ShenzhenB, {"200", "", ""}, "深市B股", Floor::BOnly, true},
 }};

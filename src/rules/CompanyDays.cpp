@@ -30,11 +30,12 @@ DelistDay CompanyDay(const CompanyQuote& q) {
     return day;
   }
   if (!q.rate || !(*q.rate > 0)) {
-    return Unread();  // a B close in 元 needs the day's rate
+    return Unread();  // a B close in 元 needs the rate that values the day
   }
   if (!q.hasA) {
     // 仅发行B股股票的公司，连续20个交易日的每日股票收盘价均低于1元; its value,
-    // 连续20个交易日每日股票收盘总市值均低于3亿元, in 元 at the day's rate.
+    // 连续20个交易日每日股票收盘总市值均低于3亿元, in 元 at the rate
+    // that values the day (the previous week's last trading day's, BShareRates).
     const double closeYuan = *q.bClose * *q.rate;
     DelistDay day{closeYuan, std::nullopt};
     if (q.totalShares && *q.totalShares > 0) {

@@ -16,7 +16,8 @@ struct CompanyQuote {
   // The day's closes; none: that line did not trade (a whole-day suspension).
   std::optional<double> aClose;  // 元
   std::optional<double> bClose;  // in the B share's currency (沪B USD, 深B HKD)
-  // 元 per unit of the B share's currency, the day's central parity (中间价).
+  // 元 per unit of the B share's currency: the central parity (中间价) that
+  // values the day, by the B board's rule (rules/BShareRates).
   std::optional<double> rate;
   // The day's share counts: all shares, and the B shares among them.
   std::optional<double> totalShares;
@@ -29,7 +30,7 @@ struct CompanyQuote {
 // The day as the runs count it: its face price (the higher of the lines'
 // closes in 元, so that "both below" is "the higher below"), its total market
 // value in 元, or a suspended day, or an unread one (a figure the day needs
-// is missing: a B close on a day the A traded, the day's rate).
+// is missing: a B close on a day the A traded, the rate that values it).
 DelistDay CompanyDay(const CompanyQuote& quote);
 
 }  // namespace kestrova::rules

@@ -13,6 +13,7 @@
 #include "DataServiceHarness.h"
 #include "FactsFakes.h"
 #include "MarketFixture.h"
+#include "dataservice/sources/DelistCompanyData.h"
 #include "dataservice/sources/DelistMarketData.h"
 #include "dataservice/sources/DelistSource.h"
 #include "lines/ProgramApiRequests.h"
@@ -25,7 +26,7 @@ using namespace std::chrono_literals;
 using dataservice::DelistSource;
 
 constexpr int kDays = 25;
-constexpr double kUsd = 7.1;   // 元 per USD, the central parity of every day
+constexpr double kUsd = 7.1;   // 元 per USD, the central parity of every day but those set
 constexpr double kHkd = 0.92;  // 元 per HKD
 
 struct Line {
@@ -102,18 +103,25 @@ class DelistCompanyCasesTest : public ::testing::Test {
     return board;
   }
 
-  nlohmann::json Klines(const nlohmann::json& recorded, const std::string& code, int limit) const {
+  nlohmann::json Klines(const nlohmann::json& recorded, const std::string& code, int limit) {
     nlohmann::json answer = recorded;
     answer["data"]["code"] = code;
     nlohmann::json out = nlohmann::json::array();
     auto day = [&](int d, const std::string& close) {
       out.push_back(days[static_cast<std::size_t>(d)] + ",1.00," + close + ",1.01,0.99,1000,1000.00,1.00,0.00,0.00,0.10");
     };
-    for (int d = 0; d < kDays; ++d) {
-      if (code == "USDCNYC" || code == "HKDCNYC") {
-        day(d, std::to_string(code == "USDCNYC" ? kUsd : kHkd));
-        continue;
+    if (code == "USDCNYC" || code == "HKDCNYC") {
+      // The rates reach back before the window: its first days are valued
+      // at the rate of the week before.
+      for (const std::string& d : market.days) {
+        auto set = rates[code].find(d);
+        if (!rateGaps[code].contains(d)) {
+          out.push_back(d + ",1.00," + std::to_string(set != rates[code].end() ? set->second : code == "USDCNYC" ? kUsd : kHkd) +
+                        ",1.01,0.99,0,0.00,1.00,0.00,0.00,0.00");
+        }
       }
+    }
+    for (int d = 0; d < kDays; ++d) {
       for (const Line& line : lines) {
         if (line.code == code && !line.suspended.contains(d)) {
           day(d, line.priceless.contains(d) ? "-" : std::to_string(line.closes[static_cast<std::size_t>(d)]));
@@ -168,6 +176,8 @@ class DelistCompanyCasesTest : public ::testing::Test {
   std::vector<Equity> equities;
   std::map<std::string, std::string> aOfB;
   std::set<std::string> failingKlines;
+  std::map<std::string, std::map<std::string, double>> rates;  // USDCNYC/HKDCNYC -> day -> rate, when not the usual
+  std::map<std::string, std::set<std::string>> rateGaps;       // days a rate has no line
   int equityRequests = 0;
 };
 
@@ -212,7 +222,7 @@ TEST_F(DelistCompanyCasesTest, EachCompanyCountsWhatTheExchangeCounts) {
 
   for (const Case& c : {
            Case{"A and B: only the days both closes are below, the B shares' value added", "600100", 8, 8, ""},
-           Case{"B shares only: in 元 at the day's rate, its own 3亿 floor", "200200", 14, 14, ""},
+           Case{"B shares only: in 元 at the rate, its own 3亿 floor", "200200", 14, 14, ""},
            Case{"a 转增 inside the window: each day's own share count", "600300", 0, kDays, ""},
            Case{"a failed K-line request is not a count", "000400", 0, 0, "K线未取到"},
            Case{"whole-day suspensions are skipped", "600500", kDays - 2, 0, ""},
@@ -241,11 +251,48 @@ TEST_F(DelistCompanyCasesTest, EachCompanyCountsWhatTheExchangeCounts) {
   EXPECT_EQ(equityRequests, 1) << "the share histories come in one batch";
 }
 
+TEST_F(DelistCompanyCasesTest, BClosesAreValuedAtLastWeeksRate) {
+  // The window ends on a Tuesday; its Monday and Tuesday are valued at the
+  // previous Friday's rate.
+  const std::string lastFriday = days[kDays - 3];
+  ASSERT_EQ(market.days.end()[-3], lastFriday);
+  // 深B only: 2.8亿 shares at 1.2 HKD are 3.36亿 HKD, above 3亿元 at 0.92 and
+  // below at 0.88, the rate of last Friday alone.
+  lines.push_back({"200300", "*ST庚B", Closes({{0, 1.2}}), {}, {}, 2.8e8});
+  equities.push_back({"200300", {{-1, 2.8e8, 2.8e8}}});
+  rates["HKDCNYC"][lastFriday] = 0.88;
+  // 沪B only, below 1元 at 7.1 every day, but the USD rate of last Friday
+  // did not come while the market (and the company) traded that day.
+  lines.push_back({"900400", "*ST辛B", Closes({{0, 0.12}}), {}, {}, 1e9});
+  equities.push_back({"900400", {{-1, 1e9, 1e9}}});
+  rateGaps["USDCNYC"].insert(lastFriday);
+
+  h.StartService();
+  std::optional<MarketTime> last = ParseDateTime(days.back());
+  h.desktop.clock.Set(*last + 15h + 10min);
+  DelistSource::PassResult pass = h.service->Delisting().RunPass();
+  ASSERT_EQ(pass.outcome, DelistSource::Outcome::Counted) << h.LogText();
+  const DelistCountdowns countdowns =
+      ReadDelistCountdowns(SuccessBody(Send(h.desktop.web, DelistCountdownRequest(h.desktop.lines))));
+
+  const DelistCountdown* hkd = countdowns.Find("200300");
+  ASSERT_NE(hkd, nullptr);
+  EXPECT_EQ(hkd->unread, "");
+  EXPECT_EQ(hkd->valueDays.value_or(-1), 2) << "Monday and Tuesday at last Friday's 0.88, the days before at 0.92";
+  EXPECT_EQ(hkd->faceDays.value_or(-1), 0);
+
+  const DelistCountdown* usd = countdowns.Find("900400");
+  ASSERT_NE(usd, nullptr);
+  EXPECT_EQ(usd->unread, "汇率未取到") << "a missing rate is not a count, nor Thursday's";
+}
+
 TEST(DelistKlineDaysTest, TheKlinesReachTheRulesDays) {
   DelistSettings settings;
   EXPECT_EQ(dataservice::DelistKlineDays(settings), 30);
   settings.days = 250;
   EXPECT_EQ(dataservice::DelistKlineDays(settings), 260);
+  // The rates reach a week and more before the oldest K-line.
+  EXPECT_EQ(dataservice::RateKlineDays(settings), 280);
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ RebuiltRuns RebuildCompanyRuns(const CompanyLines& lines, const std::string& tra
   for (const auto& [day, close] : b) {
     days.insert(day);
   }
+  // The trading days a B close's rate is looked for among: the pass's and
+  // the company's own, so that a rate missing on a day the company traded
+  // is missing, not replaced by the day before's.
+  std::set<std::string> tradingDays = lines.marketDays;
+  tradingDays.insert(days.begin(), days.end());
   std::vector<DelistDay> sequence;
   std::optional<double> lastA;
   std::optional<double> lastB;
@@ -79,11 +84,10 @@ RebuiltRuns RebuildCompanyRuns(const CompanyLines& lines, const std::string& tra
     lastA = aLine != a.end() ? aLine->second : lastA;
     lastB = bLine != b.end() ? bLine->second : lastB;
     if (lines.hasB) {
-      auto rate = lines.rates->find(day);
-      if (rate == lines.rates->end()) {
+      q.rate = rules::RateFor(day, *lines.rates, tradingDays, lines.rateRule);
+      if (!q.rate) {
         return unread(kRateMissing);
       }
-      q.rate = rate->second;
     }
     if (!lines.shares->empty()) {
       std::optional<ShareCount> count = SharesOn(*lines.shares, day);

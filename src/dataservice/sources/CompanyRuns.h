@@ -1,17 +1,19 @@
 #pragma once
 // A company's runs rebuilt from its day K-lines: its A line, its B line,
-// the day's central parity for the B close and the day's share count from
+// the central parity that values the B close and the day's share count from
 // the share-capital history, each day read by the rules (rules/CompanyDays).
 // A figure that did not come makes the runs not known, with the reason; it
 // never counts as a day below or above a floor.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/DelistSettings.h"
 #include "dataservice/sources/DelistCompanyData.h"
 #include "dataservice/sources/DelistMarketData.h"
+#include "rules/BShareRates.h"
 #include "rules/CompanyDays.h"
 #include "rules/TradingRuns.h"
 
@@ -32,8 +34,14 @@ struct CompanyLines {
   // failed.
   std::optional<std::vector<KlineClose>> aKlines;
   std::optional<std::vector<KlineClose>> bKlines;
-  // Day -> 元 per unit of the B share's currency; none: not read.
+  // Day -> 元 per unit of the B share's currency (the central parity
+  // published that day); none: not read. Which day's rate values a close is
+  // the B board's rule (rules/BShareRates).
   std::optional<std::map<std::string, double>> rates;
+  rules::RateDayRule rateRule = rules::RateDayRule::TheDay;
+  // The exchange's trading days the pass knows besides the company's own
+  // lines (the days of both currencies' rates).
+  std::set<std::string> marketDays;
   // Newest first; none: not read; empty: the data center has no rows, the
   // count of the day is then today's (value / close).
   std::optional<std::vector<ShareCount>> shares;

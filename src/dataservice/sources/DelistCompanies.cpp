@@ -56,6 +56,8 @@ Company Companies::Of(const BoardQuote& q, const std::string& tradingDay, const 
 
   c.bCode = b->code;
   c.lines.rates = b->code.starts_with("900") ? usd : hkd;
+  c.lines.rateRule = rules::RateDayRuleOf(rules::DelistBoardOf(b->code));
+  c.lines.marketDays = marketDays;
   const BoardDay bDay = BoardDayOf(*b, tradingDay);
   if (aDay == BoardDay::NoPrice || bDay == BoardDay::NoPrice) {
     c.unread = kNoCloseToday;
@@ -77,9 +79,8 @@ Company Companies::Of(const BoardQuote& q, const std::string& tradingDay, const 
     c.unread = kRateMissing;
     return c;
   }
-  if (auto rate = c.lines.rates->find(tradingDay); rate != c.lines.rates->end()) {
-    cq.rate = rate->second;
-  } else {
+  cq.rate = rules::RateFor(tradingDay, *c.lines.rates, c.lines.marketDays, c.lines.rateRule);
+  if (!cq.rate) {
     c.unread = kRateMissing;
     return c;
   }

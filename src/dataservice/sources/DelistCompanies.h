@@ -28,6 +28,7 @@ struct Companies {
   std::map<std::string, const BoardQuote*> bOfA;    // A code -> its company's B share
   std::optional<std::map<std::string, double>> usd;  // day -> 元 per USD (沪B)
   std::optional<std::map<std::string, double>> hkd;  // day -> 元 per HKD (深B)
+  std::set<std::string> marketDays;                  // the days of either currency's rates
   ShareHistory shares;
   std::set<std::string> sharesAsked;
   std::set<std::string> sharesFailed;

@@ -8,6 +8,7 @@
 #include "common/EastMoneyRequests.h"
 #include "common/JsonMembers.h"
 #include "common/TextHelpers.h"
+#include "dataservice/sources/DelistMarketData.h"
 
 namespace kestrova::dataservice {
 
@@ -139,6 +140,10 @@ std::optional<ShareCount> SharesOn(const std::vector<ShareCount>& history, std::
     }
   }
   return std::nullopt;
+}
+
+int RateKlineDays(const DelistSettings& settings) {
+  return DelistKlineDays(settings) + 20;
 }
 
 ServiceRequest RateKlineRequest(const Endpoints& endpoints, bool shanghaiB, int days) {

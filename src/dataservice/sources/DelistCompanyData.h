@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/DelistSettings.h"
 #include "common/Endpoints.h"
 #include "common/ServiceRequest.h"
 
@@ -52,5 +53,9 @@ std::optional<ShareCount> SharesOn(const std::vector<ShareCount>& history, std::
 
 // The central parity (中间价) K-lines of USD (沪B) or HKD (深B) to 元.
 ServiceRequest RateKlineRequest(const Endpoints& endpoints, bool shanghaiB, int days);
+// The rate K-lines a pass asks: a B close is valued at the previous week's
+// last trading day's rate, so the oldest K-line day needs a week and more
+// before it; the interbank market's make-up working weekends take lines too.
+int RateKlineDays(const DelistSettings& settings);
 
 }  // namespace kestrova::dataservice

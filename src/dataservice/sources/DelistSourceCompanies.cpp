@@ -59,7 +59,7 @@ std::optional<Companies> DelistSource::ReadCompanies(const std::vector<BoardQuot
     return std::nullopt;
   }
 
-  const int days = DelistKlineDays(endpoints_.delisting);
+  const int days = RateKlineDays(endpoints_.delisting);
   auto rates = [&](bool shanghai) -> std::optional<std::map<std::string, double>> {
     ++result.klineRequests;
     bool read = false;
@@ -81,6 +81,15 @@ std::optional<Companies> DelistSource::ReadCompanies(const std::vector<BoardQuot
   }
   if (hkd && stillRunning()) {
     companies.hkd = rates(false);
+  }
+  // The days either rate was published on: the exchange's trading days as
+  // far as the pass knows them, whichever currency a company needs.
+  for (const auto* read : {&companies.usd, &companies.hkd}) {
+    if (*read) {
+      for (const auto& [day, rate] : **read) {
+        companies.marketDays.insert(day);
+      }
+    }
   }
 
   // Every company with B shares needs its counts for today's value; the

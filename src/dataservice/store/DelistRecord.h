@@ -14,7 +14,7 @@ struct DelistRecord {
   std::optional<double> close;      // the latest close (the last one before a suspension)
   std::optional<double> valueYuan;  // the latest total market value
   rules::DelistRuns runs;
-  // A figure its runs needed did not come (its K-lines, the day's rate, its
+  // A figure its runs needed did not come (its K-lines, a B close's rate, its
   // share count): the runs are not known (the counts are the last known
   // ones) and are rebuilt on the next pass.
   bool needsRebuild = false;
