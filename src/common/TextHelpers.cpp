@@ -109,7 +109,16 @@ bool IsStockCode(std::string_view code) {
 }
 
 std::string QuoteSecId(std::string_view stockCode) {
+  // Beijing's 92… codes are quoted on market 0 with Shenzhen's; the B shares
+  // are the exceptions to the first digit: Shanghai's 900… on 1, Shenzhen's
+  // 200… on 0 (by the first digit alone a B share got another market's
+  // security id, which names no stock).
   bool shenzhen = !stockCode.empty() && (stockCode[0] == '0' || stockCode[0] == '3' || stockCode[0] == '9');
+  if (stockCode.starts_with("900")) {
+    shenzhen = false;
+  } else if (stockCode.starts_with("200")) {
+    shenzhen = true;
+  }
   return (shenzhen ? "0." : "1.") + std::string(stockCode);
 }
 

@@ -88,6 +88,7 @@ TEST(TextHelpersTest, QuoteSecIdPicksTheMarket) {
   const Case cases[] = {
       {"000001", "0.000001"}, {"300001", "0.300001"}, {"920001", "0.920001"},
       {"600000", "1.600000"}, {"688981", "1.688981"}, {"", "1."},
+      {"900957", "1.900957"}, {"200468", "0.200468"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

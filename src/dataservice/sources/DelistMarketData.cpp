@@ -14,18 +14,6 @@
 
 namespace kestrova::dataservice {
 
-namespace {
-
-// B shares: Shanghai's (900…) are on market 1, Shenzhen's (200…) on 0.
-std::string DelistSecId(std::string_view code) {
-  if (code.starts_with("900")) {
-    return "1." + std::string(code);
-  }
-  return code.starts_with("200") ? "0." + std::string(code) : QuoteSecId(code);
-}
-
-}  // namespace
-
 int DelistKlineDays(const DelistSettings& settings) {
   return std::max(30, settings.days + 10);
 }
@@ -48,7 +36,7 @@ ServiceRequest MarketBoardRequest(const Endpoints& endpoints, int pageIndex) {
 ServiceRequest DelistKlineRequest(const Endpoints& endpoints, std::string_view stockCode, int days) {
   ServiceRequest r;
   r.operation = FetchOperation::RequestObject;
-  r.request.url = endpoints.historyBase + "/api/qt/stock/kline/get?secid=" + UrlEncode(DelistSecId(stockCode), true, true) +
+  r.request.url = endpoints.historyBase + "/api/qt/stock/kline/get?secid=" + UrlEncode(QuoteSecId(stockCode), true, true) +
                   "&ut=" + endpoints.quoteToken +
                   "&fields1=f1%2Cf2%2Cf3&fields2=f51%2Cf52%2Cf53&klt=101&fqt=0&end=20500101&lmt=" +
                   std::to_string(days);
