@@ -21,9 +21,9 @@ constexpr auto kServiceTime = 30ms;
 constexpr auto kFirstBackoff = 600ms;
 constexpr auto kBanMinimum = 1500ms;
 
-PacingSettings Pacing() {
+PacingSettings Pacing(std::chrono::milliseconds pause = kPause) {
   PacingSettings pacing;
-  pacing.pause = kPause;
+  pacing.pause = pause;
   pacing.firstBackoff = kFirstBackoff;
   pacing.banMinimum = kBanMinimum;
   return pacing;
@@ -39,16 +39,18 @@ std::string PricesOf(const std::vector<std::string>& codes) {
   return nlohmann::json{{"totle", codes.size()}, {"data", data}}.dump();
 }
 
-// A company-info fake that takes kServiceTime per answer, counts how many
+// A company-info fake that takes `serviceTime` per answer, counts how many
 // requests it serves at once and can refuse one request by its number.
 struct RankService {
-  explicit RankService(test::FakeHttpServer& server, int refuse = -1) : refuseAt(refuse) {
-    server.Answer("GET", test::kCompanyInfoPath, [this](const test::RecordedRequest& request) {
+  explicit RankService(test::FakeHttpServer& server, int refuse = -1,
+                       std::chrono::milliseconds serviceTime = kServiceTime)
+      : refuseAt(refuse) {
+    server.Answer("GET", test::kCompanyInfoPath, [this, serviceTime](const test::RecordedRequest& request) {
       int now = ++inService;
       int seen = maxInService.load();
       while (now > seen && !maxInService.compare_exchange_weak(seen, now)) {
       }
-      std::this_thread::sleep_for(kServiceTime);
+      std::this_thread::sleep_for(serviceTime);
       int number = served++;
       --inService;
       if (number == refuseAt) {
@@ -173,10 +175,11 @@ TEST(PopularityPacingTest, RefusalEndsTheRoundAndNothingGoesUntilTheBanAllowsAPr
 
 // The refreshes ask every 30 seconds; rounds start at most every ten
 // minutes and ask only ranks older than an hour. A rank the list brought
-// from the server is fresh when first seen.
+// from the server is fresh when first seen. The rounds' pace is the injected
+// clock's; the pause between requests is another test's, so it is short here.
 TEST(PopularityPacingTest, RoundsComeAtAHumanPaceAndAskOnlyAgedRanks) {
-  test::ResearchHarness h(Pacing());
-  RankService service(h.server);
+  test::ResearchHarness h(Pacing(1ms));
+  RankService service(h.server, -1, 0ms);
   h.FetchAll();
   const std::vector<std::string> codes = h.Codes();
   for (const std::string& code : codes) {

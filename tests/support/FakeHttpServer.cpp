@@ -1,10 +1,14 @@
 #include "support/FakeHttpServer.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace kestrova::test {
 namespace {
@@ -136,6 +141,46 @@ void MakeCertificate(const std::string& certificateFile, const std::string& keyF
   EVP_PKEY_free(key);
 }
 
+// The port of a socket's address, or 0 when it has none (not an IPv4 socket,
+// or no peer).
+int PortOf(int fd, bool peer) {
+  sockaddr_in address{};
+  socklen_t length = sizeof(address);
+  int got = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
+                 : ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  if (got != 0 || address.sin_family != AF_INET || address.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
+// Closes the reading side of every connection this process accepted on
+// `port` from one of `clientPorts`. The descriptor is duplicated before it is
+// looked at, so the socket checked is the socket shut, even if its worker
+// closes the original meanwhile.
+void EndReadingOfConnections(int port, const std::set<int>& clientPorts) {
+  std::error_code error;
+  std::vector<int> descriptors;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    char* end = nullptr;
+    long fd = std::strtol(name.c_str(), &end, 10);
+    if (end != name.c_str() && *end == '\0') {
+      descriptors.push_back(static_cast<int>(fd));
+    }
+  }
+  for (int fd : descriptors) {
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+      continue;
+    }
+    if (PortOf(copy, false) == port && clientPorts.count(PortOf(copy, true)) > 0) {
+      ::shutdown(copy, SHUT_RD);
+    }
+    ::close(copy);
+  }
+}
+
 }  // namespace
 
 std::string RecordedRequest::Header(std::string_view name) const {
@@ -232,6 +277,10 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
     }
     res.set_content(answer.body, answer.contentType);
   };
+  // An answer goes out as its headers, then its body: with Nagle's rule the
+  // body waits for the client's delayed acknowledgement of the headers, some
+  // 40 ms an answer. Hosts answer at once.
+  server_->set_tcp_nodelay(true);
   for (const char* pattern : {".*"}) {
     server_->Get(pattern, route);
     server_->Post(pattern, route);
@@ -255,6 +304,19 @@ FakeHttpServer::~FakeHttpServer() {
   }
   stopping_.notify_all();
   server_->stop();
+  // A client that keeps its connection open after its last answer (the
+  // program's kept connections live as long as its web access, which often
+  // outlives this server) would hold the connection's worker in its wait for
+  // a next request for five seconds. Reading ends instead, so the worker
+  // finishes what it is sending and closes the connection at once.
+  std::set<int> clientPorts;
+  {
+    std::lock_guard lock(mutex_);
+    for (const RecordedRequest& request : requests_) {
+      clientPorts.insert(request.remotePort);
+    }
+  }
+  EndReadingOfConnections(port_, clientPorts);
   if (thread_.joinable()) {
     thread_.join();
   }
