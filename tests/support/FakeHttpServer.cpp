@@ -277,10 +277,6 @@ FakeHttpServer::FakeHttpServer(bool tls) : tls_(tls) {
     }
     res.set_content(answer.body, answer.contentType);
   };
-  // An answer goes out as its headers, then its body: with Nagle's rule the
-  // body waits for the client's delayed acknowledgement of the headers, some
-  // 40 ms an answer. Hosts answer at once.
-  server_->set_tcp_nodelay(true);
   for (const char* pattern : {".*"}) {
     server_->Get(pattern, route);
     server_->Post(pattern, route);
