@@ -214,6 +214,12 @@ Test ProfitNegative(const AnnualCase& c, const FinancialRule& rule) {
 Test RevenueBelow(const AnnualCase& c, const FinancialRule& rule) {
   const std::string floor = FloorText(rule.revenueFloorYuan);
   const std::string named = Named("扣除后营收", c.revenueDeducted);
+  // The revenue after deductions is at most the whole revenue: a whole
+  // revenue below the floor proves it below, whatever a forecast said; one
+  // above it proves nothing.
+  if (Below(c.revenue, rule.revenueFloorYuan) == Holds::Yes) {
+    return {Holds::Yes, Named("营业收入", c.revenue) + " < " + floor + "（扣除后营收不高于营业收入）"};
+  }
   switch (Below(c.revenueDeducted, rule.revenueFloorYuan)) {
     case Holds::Yes:
       return {Holds::Yes, named + " < " + floor};

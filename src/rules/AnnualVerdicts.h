@@ -59,6 +59,9 @@ struct AnnualCase {
   Figure netProfit;            // 归属于母公司股东的净利润
   Figure netProfitDeducted;    // 扣除非经常性损益后的净利润
   Figure revenueDeducted;      // 扣除与主营业务无关的业务收入和不具备商业实质的收入后的营业收入
+  // 营业总收入 before any deduction. The revenue after deductions is at most
+  // this, so it decides only when it is below the floor.
+  Figure revenue;
   Figure netAssets;            // 期末净资产 (归属于母公司股东)
   AuditOpinion opinion = AuditOpinion::Unknown;
 };

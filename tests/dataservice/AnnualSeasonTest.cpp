@@ -1,5 +1,6 @@
 // The annual-report season through the running service: the appointed
-// dates, forecasts and express reports of the ST universe asked in batches
+// dates, forecasts, express reports and, once out, the annual report's own
+// figures of the ST universe asked in batches
 // from a loopback data center with the live one's limits (500 rows a page
 // whatever pageSize asks, 9201 for no rows), stored, and read back through
 // the service's route with the verdict of each stock.
@@ -221,6 +222,128 @@ TEST(AnnualSeasonTest, AFailedOrEmptyBatchKeepsTheStoredRows) {
   round = s.h.service->AnnualSeason().RunRound({}, true);
   EXPECT_EQ(round.failedBatches, 0) << "9201 is an answer";
   EXPECT_EQ(s.Read(), before) << "no rows takes nothing back either";
+}
+
+json YearRow(const std::string& day, const std::string& updated, json members) {
+  members["REPORT_DATE"] = day + " 00:00:00";
+  members["UPDATE_DATE"] = updated + " 00:00:00";
+  return members;
+}
+
+TEST(AnnualSeasonTest, OnceOutTheAnnualReportsOwnFiguresAreAskedOnceADayAndKept) {
+  SeasonHarness s;
+  Rows rows = SeasonRows();
+  rows["RPT_PUBLIC_BS_APPOIN"]["300005.SZ"][0]["ACTUAL_PUBLISH_DATE"] = "2026-01-28 00:00:00";
+  // A revised filing keeps a second row of the period; last year's row is another period.
+  rows["RPT_F10_FINANCE_MAINFINADATA"]["300005.SZ"] = json::array(
+      {YearRow("2025-12-31", "2026-01-28", {{"TOTALOPERATEREVE", 1.2e8}, {"PARENTNETPROFIT", 0.1e8}}),
+       YearRow("2025-12-31", "2026-01-29",
+               {{"TOTALOPERATEREVE", 0.7e8}, {"PARENTNETPROFIT", -0.4e8}, {"KCFJCXSYJLR", -0.45e8}}),
+       YearRow("2024-12-31", "2025-04-20", {{"TOTALOPERATEREVE", 3e8}, {"PARENTNETPROFIT", 1e8}})});
+  rows["RPT_F10_FINANCE_GBALANCE"] = {};  // not there yet: 9201
+  s.SetRows(rows);
+
+  auto round = s.h.service->AnnualSeason().RunRound();
+  EXPECT_TRUE(round.figuresAsked);
+  EXPECT_EQ(round.requests, 5) << "the season's three reports and the two of the figures";
+  EXPECT_EQ(round.failedBatches, 0) << "9201 is an answer";
+  int figureRequests = 0;
+  for (const test::RecordedRequest& request : s.h.quoteHost.RequestsTo(kWebDataPath)) {
+    if (test::QueryValue(request, "reportName").starts_with("RPT_F10_FINANCE_")) {
+      ++figureRequests;
+      EXPECT_EQ(test::SecuCodesOfFilter(test::QueryValue(request, "filter")),
+                std::vector<std::string>{"300005.SZ"})
+          << "only the stock whose report is out";
+      EXPECT_NE(test::QueryValue(request, "filter").find("REPORT_DATE='2025-12-31'"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(figureRequests, 2);
+  json growth = s.Read()["300005"];
+  EXPECT_EQ(growth["net_profit"], "-0.40亿") << "the newest row of the period";
+  EXPECT_EQ(growth["net_profit_deducted"], "-0.45亿");
+  EXPECT_EQ(growth["revenue"], "0.70亿");
+  EXPECT_EQ(growth["revenue_deducted"], "0.80–0.90亿") << "not in the report: the forecast's stands";
+  EXPECT_EQ(growth["verdict"], "触及终止上市");
+  EXPECT_NE(growth["reason"].get<std::string>().find(
+                "年报营业收入 0.70亿 < 1亿（扣除后营收不高于营业收入）；年报净利润 -0.40亿 < 0"),
+            std::string::npos)
+      << growth["reason"];
+
+  s.h.desktop.clock.Advance(61min);
+  EXPECT_FALSE(s.h.service->AnnualSeason().RunRound().figuresAsked) << "net assets still missing: asked tomorrow";
+
+  // The next day the balance sheet's batch fails, then comes with no other
+  // report's members: neither takes a stored figure back.
+  s.h.desktop.clock.Advance(24h);
+  s.Fail(true);
+  round = s.h.service->AnnualSeason().RunRound({}, true);
+  EXPECT_TRUE(round.figuresAsked);
+  EXPECT_EQ(round.failedBatches, 4) << "three season reports and only the sheet of the figures";
+  EXPECT_EQ(s.Read()["300005"]["net_profit"], "-0.40亿");
+
+  s.Fail(false);
+  rows["RPT_F10_FINANCE_GBALANCE"]["300005.SZ"] =
+      json::array({{{"REPORT_DATE", "2025-12-31 00:00:00"}, {"TOTAL_PARENT_EQUITY", -0.2e8}}});
+  rows["RPT_F10_FINANCE_MAINFINADATA"] = {};
+  s.SetRows(rows);
+  round = s.h.service->AnnualSeason().RunRound({}, true);
+  EXPECT_EQ(round.failedBatches, 0);
+  growth = s.Read()["300005"];
+  EXPECT_EQ(growth["net_assets"], "-0.20亿");
+  EXPECT_EQ(growth["net_profit"], "-0.40亿");
+  EXPECT_NE(growth["reason"].get<std::string>().find("年报期末净资产 -0.20亿 < 0"), std::string::npos)
+      << growth["reason"];
+}
+
+// The annual figures against the forecast's, one case of each direction.
+TEST(AnnualSeasonTest, TheAnnualFiguresReplaceTheForecastsInTheVerdict) {
+  auto forecastRow = [](const std::string& name, double low, double high) {
+    dataservice::ForecastRecord r;
+    r.indicator = name;
+    r.noticeDate = "2026-01-20";
+    r.low = low;
+    r.high = high;
+    return r;
+  };
+  struct Case {
+    const char* label;
+    std::vector<dataservice::ForecastRecord> forecast;
+    dataservice::AnnualFiguresRecord figures;
+    std::string verdict;
+    std::string part;
+  };
+  const std::vector<Case> cases{
+      {"a forecast loss, an annual profit: lifted",
+       {forecastRow("归属于上市公司股东的净利润", -1e8, -0.8e8), forecastRow("利润总额", 0.2e8, 0.3e8),
+        forecastRow("扣除后营业收入", 1.5e8, 2e8)},
+       {"600002", "2025-12-31", 4e8, 0.3e8, 0.1e8, 1e8},
+       "有望撤销",
+       "三者孰低 ≥ 0（年报扣非净利润 0.10亿）"},
+      {"a forecast profit, an annual loss under a whole revenue below 3亿: ends",
+       {forecastRow("归属于上市公司股东的净利润", 0.1e8, 0.2e8), forecastRow("扣除后营业收入", 3.2e8, 3.6e8)},
+       {"600002", "2025-12-31", 2.5e8, -0.5e8, std::nullopt, 1e8},
+       "触及终止上市",
+       "年报营业收入 2.50亿 < 3亿（扣除后营收不高于营业收入）；年报净利润 -0.50亿 < 0"},
+      {"a whole revenue above 3亿 decides nothing without the forecast's",
+       {forecastRow("归属于上市公司股东的净利润", 0.1e8, 0.2e8)},
+       {"600002", "2025-12-31", 5e8, -0.5e8, std::nullopt, 1e8},
+       "待定",
+       "扣除后营收未知"},
+  };
+  dataservice::StockRow stock;
+  stock.stockid = "600002";
+  stock.name = "*ST乙";
+  stock.stJian = "营收与利润不达标";
+  stock.stTime = "2025-04-30|*ST|AN1";
+  stock.finReport = "2025年报";
+  stock.opinion = "标准无保留意见";
+  dataservice::AppointmentRecord appointment{"600002", "2025-12-31", "2026-04-20", "2026-04-20", "", "2026-04-20"};
+  for (const Case& c : cases) {
+    const dataservice::AnnualSeasonRow row =
+        dataservice::AnnualSeasonRowOf(stock, &appointment, &c.forecast, nullptr, &c.figures, {}, 2025, "2026-04-25");
+    EXPECT_EQ(row.verdict.text, c.verdict) << c.label << ": " << row.verdict.reason;
+    EXPECT_NE(row.verdict.reason.find(c.part), std::string::npos) << c.label << ": " << row.verdict.reason;
+  }
 }
 
 TEST(AnnualSeasonTest, OpinionsReasonsAndTextsOfTheCases) {

@@ -131,6 +131,23 @@ TEST(AnnualVerdictsTest, EachCaseGetsTheVerdictTheRulesGive) {
        K::Open, "", "审计意见非标准（类型未明）"},
       {"after the report an unknown opinion leaves it open", with([](AnnualCase& c) { c.published = "2026-04-20"; }),
        K::Open, "", "审计意见未知"},
+      {"a whole revenue below 3亿 proves the revenue after deductions below", with([](AnnualCase& c) {
+         c.revenue = A(2.5);
+         c.netProfit = A(-1);
+       }),
+       K::Ends, "年报营业收入 2.50亿 < 3亿（扣除后营收不高于营业收入）；年报净利润 -1.00亿 < 0 → 触及终止上市（主板）", ""},
+      {"a whole revenue above 3亿 proves nothing: the forecast's stands", with([](AnnualCase& c) {
+         c.revenue = A(5);
+         c.revenueDeducted = F(1.5, 2.0);
+         c.netProfit = A(-1);
+       }),
+       K::Ends, "", "预告扣除后营收 1.50–2.00亿 < 3亿"},
+      {"a whole revenue above 3亿 with no revenue after deductions", with([](AnnualCase& c) {
+         c.revenue = A(5);
+         c.revenueDeducted = {};
+         c.netProfit = A(-1);
+       }),
+       K::Open, "", "扣除后营收未知"},
       {"revenue after deductions not given", with([](AnnualCase& c) {
          c.revenueDeducted = {};
          c.netProfit = F(-1, -0.5);

@@ -30,6 +30,7 @@ std::string AnnualSeasonBody(const std::vector<AnnualSeasonRow>& rows, const std
                     {"net_profit_deducted", rules::YiText(c.netProfitDeducted)},
                     {"total_profit", rules::YiText(c.totalProfit)},
                     {"revenue_deducted", rules::YiText(c.revenueDeducted)},
+                    {"revenue", rules::YiText(c.revenue)},
                     {"net_assets", rules::YiText(c.netAssets)},
                     {"report", r.report},
                     {"opinion", r.opinion},

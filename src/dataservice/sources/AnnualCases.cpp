@@ -161,7 +161,8 @@ std::string StarStSince(const std::string& stTime) {
 
 AnnualSeasonRow AnnualSeasonRowOf(const StockRow& stock, const AppointmentRecord* appointment,
                                   const std::vector<ForecastRecord>* forecast, const ExpressRecord* express,
-                                  const std::vector<ListedAnnouncement>& titles, int year, const std::string& today) {
+                                  const AnnualFiguresRecord* figures, const std::vector<ListedAnnouncement>& titles,
+                                  int year, const std::string& today) {
   AnnualSeasonRow row;
   row.code = stock.stockid;
   row.name = stock.name;
@@ -214,6 +215,21 @@ AnnualSeasonRow AnnualSeasonRowOf(const StockRow& stock, const AppointmentRecord
   if (annualOut && stock.netProfit) {
     c.netProfit = Figure::Point(*stock.netProfit * 1e8, FigureSource::Annual);
   }
+  // The annual report's own figures replace the forecast's and the express
+  // report's where it gives them; total profit and the revenue after
+  // deductions are not among them and stay as forecast. Stored only for the
+  // year's report date, so only once it is out.
+  if (figures) {
+    const auto take = [](Figure& figure, const std::optional<double>& yuan) {
+      if (yuan) {
+        figure = Figure::Point(*yuan, FigureSource::Annual);
+      }
+    };
+    take(c.netProfit, figures->netProfit);
+    take(c.netProfitDeducted, figures->netProfitDeducted);
+    take(c.revenue, figures->revenue);
+    take(c.netAssets, figures->netAssets);
+  }
   // Net assets: the forecast's when it gives them, else the latest sheet's
   // as a hint (said so in the reason).
   if (!c.netAssets.Known() && stock.netAsset) {
@@ -235,14 +251,17 @@ std::vector<AnnualSeasonRow> AnnualSeasonRows(const DataStore& store, MarketTime
   const auto appointments = store.AppointmentsOf(period);
   const auto forecasts = store.ForecastsOf(period);
   const auto express = store.ExpressReportsOf(period);
+  const auto figures = store.AnnualFiguresOf(period);
   std::vector<AnnualSeasonRow> rows;
   for (const StockRow& stock : store.Rows()) {
     auto a = appointments.find(stock.stockid);
     auto f = forecasts.find(stock.stockid);
     auto e = express.find(stock.stockid);
+    auto g = figures.find(stock.stockid);
     rows.push_back(AnnualSeasonRowOf(stock, a == appointments.end() ? nullptr : &a->second,
                                      f == forecasts.end() ? nullptr : &f->second,
-                                     e == express.end() ? nullptr : &e->second, store.AnnouncementsOf(stock.stockid),
+                                     e == express.end() ? nullptr : &e->second,
+                                     g == figures.end() ? nullptr : &g->second, store.AnnouncementsOf(stock.stockid),
                                      year, today));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const AnnualSeasonRow& a, const AnnualSeasonRow& b) {

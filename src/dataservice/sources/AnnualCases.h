@@ -1,9 +1,9 @@
 #pragma once
 // The annual-report season's case of each ST stock, put together from what
 // the service stores: the stock's name and treatment cells, its appointed
-// date, its newest forecast notice, its express report, the audit-opinion
-// marks of its announcement titles and its latest figures; then judged by
-// the rules. Pure over the records handed in.
+// date, its newest forecast notice, its express report, the annual
+// report's own figures once out, the audit-opinion marks of its
+// announcement titles and its latest figures; then judged by the rules. Pure over the records handed in.
 #include <map>
 #include <string>
 #include <vector>
@@ -48,7 +48,8 @@ std::string StarStSince(const std::string& stTime);
 
 AnnualSeasonRow AnnualSeasonRowOf(const StockRow& stock, const AppointmentRecord* appointment,
                                   const std::vector<ForecastRecord>* forecast, const ExpressRecord* express,
-                                  const std::vector<ListedAnnouncement>& titles, int year, const std::string& today);
+                                  const AnnualFiguresRecord* figures, const std::vector<ListedAnnouncement>& titles,
+                                  int year, const std::string& today);
 
 // Every stock of the universe, sorted by appointed date (none last), then code.
 std::vector<AnnualSeasonRow> AnnualSeasonRows(const DataStore& store, MarketTime now);

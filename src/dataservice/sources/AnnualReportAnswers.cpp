@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "common/EastMoneyRequests.h"
 #include "common/TextHelpers.h"
@@ -37,6 +38,16 @@ constexpr AnnualReportQuery kAnnualReports[] = {
     {AnnualReport::Express, "RPT_FCI_PERFORMANCEE",
      "SECUCODE%2CSECURITY_CODE%2CREPORT_DATE%2CUPDATE_DATE%2CTOTAL_OPERATE_INCOME%2CPARENT_NETPROFIT",
      "SECUCODE%2CUPDATE_DATE", "1%2C-1", 2},
+    // The annual report's own figures. These column names are not documented
+    // by the data center; they are the ones several independent public
+    // projects read from this report (营业总收入, 归母净利润, 扣非净利润). A
+    // revised filing may keep a second row of the period: newest first.
+    {AnnualReport::MainFigures, "RPT_F10_FINANCE_MAINFINADATA",
+     "SECUCODE%2CSECURITY_CODE%2CREPORT_DATE%2CUPDATE_DATE%2CTOTALOPERATEREVE%2CPARENTNETPROFIT%2CKCFJCXSYJLR",
+     "SECUCODE%2CUPDATE_DATE", "1%2C-1", 3},
+    // 归母净资产 of the year-end sheet, the column the facts source reads.
+    {AnnualReport::Equity, "RPT_F10_FINANCE_GBALANCE", "SECUCODE%2CREPORT_DATE%2CTOTAL_PARENT_EQUITY", "SECUCODE",
+     "1", 3},
 };
 
 const AnnualReportQuery& QueryOf(AnnualReport report) {
@@ -123,6 +134,20 @@ ExpressRecord ExpressOf(const nlohmann::json& row) {
           NumberOrNumericText(row, "PARENT_NETPROFIT")};
 }
 
+AnnualFiguresRecord FiguresOf(AnnualReport report, const nlohmann::json& row) {
+  AnnualFiguresRecord r;
+  r.code = CodeOf(row);
+  r.reportDate = Day(row, "REPORT_DATE");
+  if (report == AnnualReport::Equity) {
+    r.netAssets = NumberOrNumericText(row, "TOTAL_PARENT_EQUITY");
+  } else {
+    r.revenue = NumberOrNumericText(row, "TOTALOPERATEREVE");
+    r.netProfit = NumberOrNumericText(row, "PARENTNETPROFIT");
+    r.netProfitDeducted = NumberOrNumericText(row, "KCFJCXSYJLR");
+  }
+  return r;
+}
+
 }  // namespace
 
 std::size_t AnnualBatchCodes(AnnualReport report) {
@@ -169,6 +194,7 @@ AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body) {
   std::map<std::string, std::string> newestNotice;  // code -> its newest notice date in the answer
   std::vector<ForecastRecord> forecasts;
   std::map<std::string, ExpressRecord> express;
+  std::map<std::string, std::pair<std::string, AnnualFiguresRecord>> figures;  // code -> (update date, row)
   for (const nlohmann::json& row : data) {
     if (!row.is_object() || CodeOf(row).empty()) {
       continue;
@@ -192,6 +218,16 @@ AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body) {
         }
         break;
       }
+      case AnnualReport::MainFigures:
+      case AnnualReport::Equity: {
+        AnnualFiguresRecord r = FiguresOf(report, row);
+        const std::string updated = Text(row, "UPDATE_DATE");
+        auto found = figures.find(r.code);
+        if (found == figures.end() || updated > found->second.first) {
+          figures[r.code] = {updated, std::move(r)};
+        }
+        break;
+      }
     }
   }
   // A later notice (修正) replaces every row of the earlier one, whatever
@@ -203,6 +239,9 @@ AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body) {
   }
   for (auto& [code, r] : express) {
     batch.express.push_back(std::move(r));
+  }
+  for (auto& [code, r] : figures) {
+    batch.figures.push_back(std::move(r.second));
   }
   return batch;
 }

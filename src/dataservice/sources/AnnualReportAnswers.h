@@ -4,8 +4,9 @@
 // their answers read into the records the store keeps: the appointed dates
 // (RPT_PUBLIC_BS_APPOIN), the forecasts (RPT_PUBLIC_OP_NEWPREDICT, one row
 // per indicator; of a stock only its newest notice counts, a 修正 replacing
-// what came before) and the express reports (RPT_FCI_PERFORMANCEE). No
-// network here.
+// what came before), the express reports (RPT_FCI_PERFORMANCEE) and, once
+// the annual report is out, its own figures (RPT_F10_FINANCE_MAINFINADATA,
+// RPT_F10_FINANCE_GBALANCE). No network here.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@
 
 namespace kestrova::dataservice {
 
-enum class AnnualReport { Appointments, Forecasts, Express };
+enum class AnnualReport { Appointments, Forecasts, Express, MainFigures, Equity };
 
 // The data center's page holds at most this many rows whatever pageSize asks.
 inline constexpr int kAnnualPageRows = 500;
@@ -40,6 +41,7 @@ struct AnnualBatch {
   std::vector<AppointmentRecord> appointments;
   std::vector<ForecastRecord> forecasts;  // the rows of each stock's newest notice
   std::vector<ExpressRecord> express;     // each stock's newest
+  std::vector<AnnualFiguresRecord> figures;  // MainFigures and Equity: each stock's newest row
 };
 AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body);
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr char kAppointmentsDay[] = "appointments_day";
 constexpr char kForecastsAt[] = "forecasts_at";
+constexpr char kFiguresDay[] = "figures_day";
 
 std::string TimeText(MarketTime t) {
   const DateTimeParts p = Split(t);
@@ -71,6 +72,10 @@ bool AnnualReportSource::FetchBatch(AnnualReport report, const std::vector<std::
     case AnnualReport::Express:
       stored = batch.express.empty() || store_.StoreExpressReports(batch.express);
       break;
+    case AnnualReport::MainFigures:
+    case AnnualReport::Equity:
+      stored = batch.figures.empty() || store_.StoreAnnualFigures(batch.figures);
+      break;
   }
   if (!stored) {
     failed = true;
@@ -91,6 +96,47 @@ bool AnnualReportSource::FetchAll(AnnualReport report, const std::vector<std::st
     }
   }
   return true;
+}
+
+bool AnnualReportSource::FetchFigures(const std::string& today, const std::string& period,
+                                      const StillWanted& running, bool force, RoundResult& result) {
+  const std::string dayMark = today + "|" + period;
+  if (!force && store_.AnnualMeta(kFiguresDay) == dayMark) {
+    return true;
+  }
+  // Out: the appointment names the day it came, or the facts' latest report
+  // is that year's annual report.
+  const std::string annualName = period.substr(0, 4) + "年报";
+  const auto appointments = store_.AppointmentsOf(period);
+  const auto stored = store_.AnnualFiguresOf(period);
+  std::vector<std::string> mainWanted;
+  std::vector<std::string> equityWanted;
+  for (const StockRow& stock : store_.Rows()) {
+    auto a = appointments.find(stock.stockid);
+    if ((a == appointments.end() || a->second.published.empty()) && stock.finReport != annualName) {
+      continue;
+    }
+    auto f = stored.find(stock.stockid);
+    if (f == stored.end() || !f->second.netProfit) {
+      mainWanted.push_back(stock.stockid);
+    }
+    if (f == stored.end() || !f->second.netAssets) {
+      equityWanted.push_back(stock.stockid);
+    }
+  }
+  if (mainWanted.empty() && equityWanted.empty()) {
+    return true;
+  }
+  result.figuresAsked = true;
+  bool failed = false;
+  const bool goOn = FetchAll(AnnualReport::MainFigures, mainWanted, period, running, result, failed) &&
+                    FetchAll(AnnualReport::Equity, equityWanted, period, running, result, failed);
+  // Asked again tomorrow, whether the data center had them yet or not: a
+  // report just out may take days to reach its figures.
+  if (goOn || failed) {
+    store_.SetAnnualMeta(kFiguresDay, dayMark);
+  }
+  return goOn;
 }
 
 AnnualReportSource::RoundResult AnnualReportSource::RunRound(const StillWanted& running, bool force) {
@@ -119,6 +165,10 @@ AnnualReportSource::RoundResult AnnualReportSource::RunRound(const StillWanted& 
       store_.SetAnnualMeta(kAppointmentsDay, today + "|" + period);
     }
     failed = failed || appointmentsFailed || !goOn;
+  }
+  if (goOn) {
+    goOn = FetchFigures(today, period, running, force, result);
+    failed = failed || !goOn;
   }
   if (goOn && forecastsDue) {
     result.forecastsAsked = true;

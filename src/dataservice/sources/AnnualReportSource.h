@@ -2,7 +2,9 @@
 // The inputs of the annual-report season for every stock of the ST universe,
 // from the data center through the paced queue: the appointed dates once a
 // day, the forecasts and express reports hourly from January to April and
-// daily otherwise, each in batches of stocks of one period. What comes is
+// daily otherwise, each in batches of stocks of one period; the annual
+// report's own figures for the stocks whose report is out and whose figures
+// are not stored yet, at most once a day. What comes is
 // stored as it comes; a failed or empty answer leaves the stored rows as
 // they were, and the round is asked again after a rest.
 #include <chrono>
@@ -44,6 +46,7 @@ class AnnualReportSource {
   struct RoundResult {
     bool appointmentsAsked = false;
     bool forecastsAsked = false;
+    bool figuresAsked = false;
     int requests = 0;
     int failedBatches = 0;  // batches that got no usable answer: their stored rows stay
   };
@@ -63,6 +66,10 @@ class AnnualReportSource {
                   const StillWanted& running, RoundResult& result, bool& failed);
   bool FetchAll(AnnualReport report, const std::vector<std::string>& codes, const std::string& period,
                 const StillWanted& running, RoundResult& result, bool& failed);
+  // The annual figures of the stocks whose report is out and whose figures
+  // are not stored yet; false when the round must stop.
+  bool FetchFigures(const std::string& today, const std::string& period, const StillWanted& running, bool force,
+                    RoundResult& result);
   void Log(const std::string& line) const;
 
   const Endpoints& endpoints_;

@@ -1,7 +1,7 @@
 #pragma once
 // What the annual-report season keeps per stock and period: the appointed
-// date of the annual report, the rows of the newest forecast notice, and the
-// express report. Dates are "yyyy-MM-dd"; amounts in yuan, none where the
+// date of the annual report, the rows of the newest forecast notice, the
+// express report, and the annual report's own figures once it is out. Dates are "yyyy-MM-dd"; amounts in yuan, none where the
 // data center sent none.
 #include <optional>
 #include <string>
@@ -36,6 +36,19 @@ struct ExpressRecord {
   std::string noticeDate;
   std::optional<double> revenue;    // TOTAL_OPERATE_INCOME, before deductions
   std::optional<double> netProfit;  // PARENT_NETPROFIT
+};
+
+// The annual report's own figures, from the main-indicator report
+// (RPT_F10_FINANCE_MAINFINADATA) and the balance sheet
+// (RPT_F10_FINANCE_GBALANCE) of that year's 12-31. Each report fills its
+// own members and leaves the others none.
+struct AnnualFiguresRecord {
+  std::string code;
+  std::string reportDate;
+  std::optional<double> revenue;            // TOTALOPERATEREVE, 营业总收入
+  std::optional<double> netProfit;          // PARENTNETPROFIT, 归母净利润
+  std::optional<double> netProfitDeducted;  // KCFJCXSYJLR, 扣非净利润
+  std::optional<double> netAssets;          // TOTAL_PARENT_EQUITY, 归母净资产
 };
 
 }  // namespace kestrova::dataservice

@@ -123,13 +123,16 @@ class DataStore {
   // replace: a stock no answer named keeps its rows. Appointments replace a
   // stock's row of the period; a forecast notice replaces the stored rows of
   // the stock's period unless an older notice than the stored one; an
-  // express report likewise.
+  // express report likewise; the annual figures fill in the members an
+  // answer gives and keep the stored ones it leaves none.
   bool StoreAppointments(const std::vector<AppointmentRecord>& rows);
   bool StoreForecastNotices(const std::vector<ForecastRecord>& rowsOfNewestNotices);
   bool StoreExpressReports(const std::vector<ExpressRecord>& rows);
   std::map<std::string, AppointmentRecord> AppointmentsOf(const std::string& reportDate) const;
   std::map<std::string, std::vector<ForecastRecord>> ForecastsOf(const std::string& reportDate) const;
   std::map<std::string, ExpressRecord> ExpressReportsOf(const std::string& reportDate) const;
+  bool StoreAnnualFigures(const std::vector<AnnualFiguresRecord>& rows);
+  std::map<std::string, AnnualFiguresRecord> AnnualFiguresOf(const std::string& reportDate) const;
   // When each input was last asked in full ("" never).
   std::string AnnualMeta(const std::string& key) const;
   bool SetAnnualMeta(const std::string& key, const std::string& value);

@@ -1,6 +1,7 @@
 // The annual-report season in the store: appointed dates (annual_appoint),
 // the newest forecast notice per stock and period (annual_forecast), express
-// reports (annual_express) and when each was last asked (annual_meta).
+// reports (annual_express), the annual report's own figures
+// (annual_figures) and when each was last asked (annual_meta).
 #include <sqlite3.h>
 
 #include <functional>
@@ -22,6 +23,8 @@ constexpr char kCreateAnnualTables[] =
     "CREATE INDEX IF NOT EXISTS annual_forecast_stock ON annual_forecast (code, report_date);"
     "CREATE TABLE IF NOT EXISTS annual_express (code TEXT NOT NULL, report_date TEXT NOT NULL,"
     " notice_date TEXT NOT NULL, revenue REAL, net_profit REAL, PRIMARY KEY (code, report_date));"
+    "CREATE TABLE IF NOT EXISTS annual_figures (code TEXT NOT NULL, report_date TEXT NOT NULL, revenue REAL,"
+    " net_profit REAL, net_profit_deducted REAL, net_assets REAL, PRIMARY KEY (code, report_date));"
     "CREATE TABLE IF NOT EXISTS annual_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
 
 // Runs `body` in one transaction: all of it or nothing.
@@ -232,6 +235,62 @@ std::map<std::string, ExpressRecord> DataStore::ExpressReportsOf(const std::stri
   select.BindText(1, reportDate);
   while (sqlite3_step(select.get()) == SQLITE_ROW) {
     ExpressRecord r{select.Text(0), reportDate, select.Text(1), select.OptionalDouble(2), select.OptionalDouble(3)};
+    rows.emplace(r.code, std::move(r));
+  }
+  return rows;
+}
+
+bool DataStore::StoreAnnualFigures(const std::vector<AnnualFiguresRecord>& rows) {
+  std::lock_guard lock(mutex_);
+  if (!EnsureAnnualTablesLocked()) {
+    return false;
+  }
+  return InTransaction(db_, lastError_, [&] {
+    // A member an answer leaves none keeps what is stored: the two reports
+    // fill different members, and a gap never erases a figure.
+    Statement upsert(db_,
+                     "INSERT INTO annual_figures (code, report_date, revenue, net_profit, net_profit_deducted,"
+                     " net_assets) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(code, report_date) DO UPDATE SET"
+                     " revenue = COALESCE(excluded.revenue, revenue),"
+                     " net_profit = COALESCE(excluded.net_profit, net_profit),"
+                     " net_profit_deducted = COALESCE(excluded.net_profit_deducted, net_profit_deducted),"
+                     " net_assets = COALESCE(excluded.net_assets, net_assets)");
+    if (!upsert) {
+      return false;
+    }
+    for (const AnnualFiguresRecord& r : rows) {
+      sqlite3_reset(upsert.get());
+      upsert.BindText(1, r.code);
+      upsert.BindText(2, r.reportDate);
+      upsert.BindOptional(3, r.revenue);
+      upsert.BindOptional(4, r.netProfit);
+      upsert.BindOptional(5, r.netProfitDeducted);
+      upsert.BindOptional(6, r.netAssets);
+      if (sqlite3_step(upsert.get()) != SQLITE_DONE) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+std::map<std::string, AnnualFiguresRecord> DataStore::AnnualFiguresOf(const std::string& reportDate) const {
+  std::lock_guard lock(mutex_);
+  std::map<std::string, AnnualFiguresRecord> rows;
+  if (!EnsureAnnualTablesLocked()) {
+    return rows;
+  }
+  Statement select(db_,
+                   "SELECT code, revenue, net_profit, net_profit_deducted, net_assets FROM annual_figures"
+                   " WHERE report_date = ?1");
+  if (!select) {
+    return rows;
+  }
+  select.BindText(1, reportDate);
+  while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    AnnualFiguresRecord r{select.Text(0),           reportDate,
+                          select.OptionalDouble(1), select.OptionalDouble(2),
+                          select.OptionalDouble(3), select.OptionalDouble(4)};
     rows.emplace(r.code, std::move(r));
   }
   return rows;
