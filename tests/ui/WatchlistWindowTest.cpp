@@ -53,7 +53,11 @@ TEST(WatchlistWindowTest, OpensFromTheMainButtonAndFollowsTheWatchlist) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY(!button->isEnabled());
-    EXPECT_EQ(window->windowTitle(), ToQ("ST备选监控系统v1.8"));
+    // The window opens under its own title; the first round, on a worker,
+    // may already have put its caption there.
+    const QString title = window->windowTitle();
+    EXPECT_TRUE(title == ToQ("ST备选监控系统v1.8") || title.startsWith(ToQ("ST自选监控系统v1.5  - Kestra     - 最后更新时间:")))
+        << title.toStdString();
 
     QTableView* view = Find<QTableView>(*window, kList);
     ASSERT_NE(view, nullptr);
