@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -139,6 +140,29 @@ constexpr std::array<RiskBoardKind, kRiskBoardKindCount> kRiskBoardKinds{{
 // other kinds carry.
 constexpr int kRiskBoardOpeningKind = 4;
 
+// The trading lists of the delisting-risk family, which the board does not
+// show: the same request with the trading report's columns.
+constexpr char kTradeColumns[] =
+    "SECUCODE,SECURITY_CODE,SECURITY_NAME_ABBR,TRADE_DATE,LEVEL2_LIST_CODE,LEVEL2_LIST_NAME,CLOSE_PRICE,VOLUME,"
+    "AVERAGE_20DAY,DAYS,HOLD_NUM,END_DATE";
+constexpr std::array<RiskBoardKind, 4> kTradeRiskKinds{{
+    {"RPT_DELIST_RISK_TRADE", "001001", kTradeColumns, "-1,1", "VOLUME,SECUCODE"},
+    {"RPT_DELIST_RISK_TRADE", "001002", kTradeColumns, "-1,1", "DAYS,SECUCODE"},
+    {"RPT_DELIST_RISK_TRADE", "001003", kTradeColumns, "-1,1", "DAYS,SECUCODE"},
+    {"RPT_DELIST_RISK_TRADE", "001004", kTradeColumns, "-1,1", "HOLD_NUM,SECUCODE"},
+}};
+
+std::string RiskListHeaders(const Endpoints& endpoints) {
+  return HeaderLines({"Host: " + HostOf(endpoints.dataCenterBase), "Origin: " + endpoints.riskPageBase,
+                      "Referer: " + endpoints.riskPageBase + "/", std::string("User-Agent: ") + kChrome133Agent});
+}
+
+std::string RiskListUrl(const Endpoints& endpoints, const RiskBoardKind& k, int page) {
+  return endpoints.dataCenterBase + kDataCenterPath + "?reportName=" + k.report + "&columns=" + k.columns +
+         "&filter=(LEVEL2_LIST_CODE=%22" + k.level2Code + "%22)&pageNumber=" + std::to_string(page) +
+         "&pageSize=500&sortTypes=" + k.sortTypes + "&sortColumns=" + k.sortColumns + "&source=SECURITIES&client=APP";
+}
+
 }  // namespace
 
 std::string BrowserHeaders(std::string_view page) {
@@ -246,21 +270,32 @@ ServiceRequest PopularityRankQuery(const Endpoints& endpoints, std::string_view 
 }
 
 ServiceRequest RiskBoardRequest(const Endpoints& endpoints, int kind) {
-  std::string headers = HeaderLines({"Host: " + HostOf(endpoints.dataCenterBase),
-                                     "Origin: " + endpoints.riskPageBase, "Referer: " + endpoints.riskPageBase + "/",
-                                     std::string("User-Agent: ") + kChrome133Agent});
+  std::string headers = RiskListHeaders(endpoints);
   if (kind < 1 || kind > kRiskBoardKindCount) {
     return Get(FetchOperation::Inet, {}, std::move(headers));
   }
-  const RiskBoardKind& k = kRiskBoardKinds[static_cast<std::size_t>(kind - 1)];
-  std::string url = endpoints.dataCenterBase + kDataCenterPath + "?reportName=" + k.report + "&columns=" +
-                    k.columns + "&filter=(LEVEL2_LIST_CODE=%22" + k.level2Code +
-                    "%22)&pageNumber=1&pageSize=500&sortTypes=" + k.sortTypes + "&sortColumns=" + k.sortColumns +
-                    "&source=SECURITIES&client=APP";
+  std::string url = RiskListUrl(endpoints, kRiskBoardKinds[static_cast<std::size_t>(kind - 1)], 1);
   if (kind != kRiskBoardOpeningKind) {
     url += "&";
   }
   return Get(FetchOperation::Inet, std::move(url), std::move(headers));
+}
+
+ServiceRequest DelistRiskListRequest(const Endpoints& endpoints, std::string_view level2Code, int page) {
+  std::string headers = RiskListHeaders(endpoints);
+  // Only the delisting-risk family: the board's market-value and other-risk
+  // lists say nothing of why a stock is under treatment.
+  const auto delisting = [&](const RiskBoardKind& k) {
+    const std::string_view code = k.level2Code;
+    return code == level2Code && (code.starts_with("001") || code.starts_with("002") || code.starts_with("003"));
+  };
+  const auto board = std::find_if(kRiskBoardKinds.begin(), kRiskBoardKinds.end(), delisting);
+  const auto trade = std::find_if(kTradeRiskKinds.begin(), kTradeRiskKinds.end(), delisting);
+  const RiskBoardKind* kind = board != kRiskBoardKinds.end() ? &*board : trade != kTradeRiskKinds.end() ? &*trade : nullptr;
+  if (!kind) {
+    return Get(FetchOperation::Inet, {}, std::move(headers));
+  }
+  return Get(FetchOperation::Inet, RiskListUrl(endpoints, *kind, std::max(page, 1)) + "&", std::move(headers));
 }
 
 ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now) {

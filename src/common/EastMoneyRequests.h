@@ -53,6 +53,11 @@ ServiceRequest PopularityRankQuery(const Endpoints& endpoints, std::string_view 
 // address, which fails without reaching the network.
 inline constexpr int kRiskBoardKindCount = 14;
 ServiceRequest RiskBoardRequest(const Endpoints& endpoints, int kind);
+// One page (from 1) of a delisting-risk list by its code: the financial
+// lists 002001-002003, the conduct lists 003001-003003 (as the board asks
+// them) and the trading lists 001001-001004. Any other code gives a request
+// without an address.
+ServiceRequest DelistRiskListRequest(const Endpoints& endpoints, std::string_view level2Code, int page);
 
 // 120 daily K-lines of one stock (forward-adjusted).
 ServiceRequest KlineHistoryRequest(const Endpoints& endpoints, std::string_view stockCode, MarketTime now);

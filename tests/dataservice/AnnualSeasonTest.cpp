@@ -99,8 +99,45 @@ test::ScriptedAnswer SeasonAnswer(const test::RecordedRequest& request, const Ro
   return test::Reply(200, answer.dump());
 }
 
+// The delisting-risk lists: level-2 code -> the stock codes on it.
+using RiskLists = std::map<std::string, std::vector<std::string>>;
+
+// The live data center's answer to a page of one risk list: 500 rows a page
+// whatever pageSize asks, "count" and "pages" giving the whole; 9201 when
+// the list is empty.
+test::ScriptedAnswer RiskListAnswer(const test::RecordedRequest& request, const RiskLists& lists) {
+  std::smatch code;
+  const std::string filter = test::QueryValue(request, "filter");
+  std::regex_search(filter, code, std::regex("LEVEL2_LIST_CODE=(?:%22|\")?([0-9]{6})"));
+  auto list = code.empty() ? lists.end() : lists.find(code[1].str());
+  if (list == lists.end() || list->second.empty()) {
+    return test::Reply(200, test::DataCenterNoRowsAnswer());
+  }
+  const std::size_t pageSize =
+      std::max<std::size_t>(1, std::min<std::size_t>(500, std::stoul("0" + test::QueryValue(request, "pageSize"))));
+  const std::size_t page = std::max<std::size_t>(1, std::stoul("0" + test::QueryValue(request, "pageNumber")));
+  json rows = json::array();
+  for (std::size_t i = (page - 1) * pageSize; i < list->second.size() && i < page * pageSize; ++i) {
+    const std::string& stock = list->second[i];
+    rows.push_back({{"SECUCODE", stock + (stock[0] == '6' ? ".SH" : ".SZ")},
+                    {"SECURITY_CODE", stock},
+                    {"LEVEL2_LIST_CODE", code[1].str()}});
+  }
+  json answer = json::parse(test::DataCenterRowsAnswer(rows));
+  answer["result"]["count"] = list->second.size();
+  answer["result"]["pages"] = (list->second.size() + pageSize - 1) / pageSize;
+  return test::Reply(200, answer.dump());
+}
+
 struct SeasonHarness {
   SeasonHarness() {
+    h.quoteHost.Answer("GET", "/securities/api/data/v1/get", [this](const test::RecordedRequest& request) {
+      std::lock_guard lock(mutex);
+      if (failingList.empty() ? false : test::QueryValue(request, "filter").find(failingList) != std::string::npos) {
+        return test::Reply(502, "");
+      }
+      return RiskListAnswer(request, riskLists);
+    });
     h.options.pacing = PacingSettings{.pause = 1ms, .firstBackoff = 10ms, .maxBackoff = 20ms};
     h.desktop.clock.Set(MakeMarketTime(2026, 1, 31, 10, 0, 0));
     h.quoteHost.Answer("GET", kWebDataPath, [this](const test::RecordedRequest& request) {
@@ -117,6 +154,11 @@ struct SeasonHarness {
   void SetRows(Rows r) {
     std::lock_guard lock(mutex);
     rows = std::move(r);
+  }
+  void SetRiskLists(RiskLists lists, std::string failing = "") {
+    std::lock_guard lock(mutex);
+    riskLists = std::move(lists);
+    failingList = std::move(failing);
   }
   void Fail(bool on) {
     std::lock_guard lock(mutex);
@@ -146,6 +188,8 @@ struct SeasonHarness {
   std::mutex mutex;
   Rows rows = SeasonRows();
   bool failing = false;
+  RiskLists riskLists;
+  std::string failingList;  // the risk list whose every answer fails
 };
 
 TEST(AnnualSeasonTest, TheUniverseGetsItsVerdictsAndALaterNoticeReplacesAForecast) {
@@ -222,6 +266,43 @@ TEST(AnnualSeasonTest, AFailedOrEmptyBatchKeepsTheStoredRows) {
   round = s.h.service->AnnualSeason().RunRound({}, true);
   EXPECT_EQ(round.failedBatches, 0) << "9201 is an answer";
   EXPECT_EQ(s.Read(), before) << "no rows takes nothing back either";
+}
+
+TEST(AnnualSeasonTest, TheDelistingRiskListsDecideWhenTheReasonCellCannot) {
+  SeasonHarness s;
+  // Enough other stocks on the price list to need a second page.
+  std::vector<std::string> many;
+  for (int i = 0; i < 600; ++i) {
+    many.push_back(std::to_string(601000 + i));
+  }
+  struct Case {
+    const char* label;
+    RiskLists lists;
+    const char* failing;
+    int requests;
+    const char* verdict;
+    const char* part;  // in 依据
+  };
+  const Case cases[] = {
+      {"no list: the financial tests, reason unknown", {}, "", 10, "触及终止上市", "原因未明"},
+      {"a conduct list only", {{"003001", {"600002"}}, {"001002", many}}, "", 11, "非财务类，依公告",
+       "东方财富退市风险：信息披露或规范运作风险"},
+      {"a failed list keeps the day before's set", {}, "002001", 10, "非财务类，依公告", "信息披露或规范运作风险"},
+      {"a financial list and a conduct list", {{"002001", {"600002"}}, {"003001", {"600002"}}}, "", 10,
+       "触及终止上市", "原因未明"},
+  };
+  for (const Case& c : cases) {
+    s.SetRiskLists(c.lists, c.failing);
+    const auto round = s.h.service->AnnualSeason().RunRound({}, true);
+    EXPECT_EQ(round.riskListRequests, c.requests) << c.label;
+    EXPECT_EQ(round.failedRiskLists, *c.failing ? 1 : 0) << c.label;
+    for (const test::RecordedRequest& request : s.h.quoteHost.RequestsTo("/securities/api/data/v1/get")) {
+      EXPECT_EQ(test::QueryValue(request, "pageSize"), "500") << c.label;
+    }
+    const json row = s.Read()["600002"];
+    EXPECT_EQ(row["verdict"], c.verdict) << c.label << ": " << row["reason"];
+    EXPECT_NE(row["reason"].get<std::string>().find(c.part), std::string::npos) << c.label << ": " << row["reason"];
+  }
 }
 
 json YearRow(const std::string& day, const std::string& updated, json members) {

@@ -162,7 +162,7 @@ std::string StarStSince(const std::string& stTime) {
 AnnualSeasonRow AnnualSeasonRowOf(const StockRow& stock, const AppointmentRecord* appointment,
                                   const std::vector<ForecastRecord>* forecast, const ExpressRecord* express,
                                   const AnnualFiguresRecord* figures, const std::vector<ListedAnnouncement>& titles,
-                                  int year, const std::string& today) {
+                                  int year, const std::string& today, const std::set<std::string>& riskLists) {
   AnnualSeasonRow row;
   row.code = stock.stockid;
   row.name = stock.name;
@@ -172,6 +172,21 @@ AnnualSeasonRow AnnualSeasonRowOf(const StockRow& stock, const AppointmentRecord
   c.code = stock.stockid;
   c.starSt = starSt;
   c.reason = TreatmentReasonOf(stock.stJian);
+  // The cell decides when it can; else East Money's delisting-risk lists:
+  // on a financial list the financial tests apply, on other lists only the
+  // stock is under *ST for other reasons.
+  std::string otherList;
+  if (c.reason == rules::TreatmentReason::Unknown &&
+      std::none_of(riskLists.begin(), riskLists.end(), [](const std::string& l) { return FinancialRiskList(l); })) {
+    for (const RiskListName& list : kSeasonRiskLists) {
+      if (otherList.empty() && riskLists.contains(list.code)) {
+        otherList = list.name;
+      }
+    }
+    if (!otherList.empty()) {
+      c.reason = rules::TreatmentReason::OtherOnly;
+    }
+  }
   c.treatedSince = StarStSince(stock.stTime);
   c.reportYear = year;
   c.today = today;
@@ -241,6 +256,9 @@ AnnualSeasonRow AnnualSeasonRowOf(const StockRow& stock, const AppointmentRecord
   }
   row.opinion = OpinionName(c.opinion);
   row.verdict = rules::JudgeAnnual(c);
+  if (row.verdict.kind == rules::AnnualVerdictKind::NonFinancial && !otherList.empty()) {
+    row.verdict.reason += "（东方财富退市风险：" + otherList + "）";
+  }
   return row;
 }
 
@@ -252,17 +270,19 @@ std::vector<AnnualSeasonRow> AnnualSeasonRows(const DataStore& store, MarketTime
   const auto forecasts = store.ForecastsOf(period);
   const auto express = store.ExpressReportsOf(period);
   const auto figures = store.AnnualFiguresOf(period);
+  const auto riskLists = store.RiskLists();
   std::vector<AnnualSeasonRow> rows;
   for (const StockRow& stock : store.Rows()) {
     auto a = appointments.find(stock.stockid);
     auto f = forecasts.find(stock.stockid);
     auto e = express.find(stock.stockid);
     auto g = figures.find(stock.stockid);
+    auto l = riskLists.find(stock.stockid);
     rows.push_back(AnnualSeasonRowOf(stock, a == appointments.end() ? nullptr : &a->second,
                                      f == forecasts.end() ? nullptr : &f->second,
                                      e == express.end() ? nullptr : &e->second,
                                      g == figures.end() ? nullptr : &g->second, store.AnnouncementsOf(stock.stockid),
-                                     year, today));
+                                     year, today, l == riskLists.end() ? std::set<std::string>() : l->second));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const AnnualSeasonRow& a, const AnnualSeasonRow& b) {
     const std::string& x = a.appointment.appointed;

@@ -5,6 +5,7 @@
 // report's own figures once out, the audit-opinion marks of its
 // announcement titles and its latest figures; then judged by the rules. Pure over the records handed in.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,13 @@ rules::TreatmentReason TreatmentReasonOf(const std::string& stReasons);
 // The day the current *ST began ("yyyy-MM-dd"), from the st_time cell; "".
 std::string StarStSince(const std::string& stTime);
 
+// `riskLists`: the delisting-risk lists the stock is on ("003001", …). When
+// the treatment cells tell no reason, a *ST stock on other lists only is
+// under *ST for other reasons; on a financial list the financial tests apply.
 AnnualSeasonRow AnnualSeasonRowOf(const StockRow& stock, const AppointmentRecord* appointment,
                                   const std::vector<ForecastRecord>* forecast, const ExpressRecord* express,
                                   const AnnualFiguresRecord* figures, const std::vector<ListedAnnouncement>& titles,
-                                  int year, const std::string& today);
+                                  int year, const std::string& today, const std::set<std::string>& riskLists = {});
 
 // Every stock of the universe, sorted by appointed date (none last), then code.
 std::vector<AnnualSeasonRow> AnnualSeasonRows(const DataStore& store, MarketTime now);

@@ -246,4 +246,23 @@ AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body) {
   return batch;
 }
 
+RiskListPage ReadRiskListPage(std::string_view body) {
+  RiskListPage list;
+  DataCenterPage page = ReadDataCenterPage(body);
+  list.kind = page.kind;
+  if (page.kind != AnswerKind::Rows) {
+    return list;
+  }
+  const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  const nlohmann::json& result = doc["result"];  // an object, checked by the page's reader
+  auto pages = result.find("pages");
+  list.pages = pages != result.end() && pages->is_number_integer() ? std::max(1, pages->get<int>()) : 1;
+  for (const nlohmann::json& row : page.rows) {
+    if (row.is_object() && !CodeOf(row).empty()) {
+      list.codes.push_back(CodeOf(row));
+    }
+  }
+  return list;
+}
+
 }  // namespace kestrova::dataservice

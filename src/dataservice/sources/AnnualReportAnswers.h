@@ -7,6 +7,7 @@
 // what came before), the express reports (RPT_FCI_PERFORMANCEE) and, once
 // the annual report is out, its own figures (RPT_F10_FINANCE_MAINFINADATA,
 // RPT_F10_FINANCE_GBALANCE). No network here.
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,5 +45,35 @@ struct AnnualBatch {
   std::vector<AnnualFiguresRecord> figures;  // MainFigures and Equity: each stock's newest row
 };
 AnnualBatch ReadAnnualBatch(AnnualReport report, std::string_view body);
+
+// The delisting-risk lists the season reads with the appointed dates, by
+// their level-2 codes: 002xxx financial, 003xxx conduct (规范类), 001xxx
+// trading (交易类).
+struct RiskListName {
+  const char* code;
+  const char* name;
+};
+inline constexpr std::array<RiskListName, 10> kSeasonRiskLists{{
+    {"002001", "净利润风险"},
+    {"002002", "净资产风险"},
+    {"002003", "审计报告风险"},
+    {"003001", "信息披露或规范运作风险"},
+    {"003002", "破产重整风险"},
+    {"003003", "资金占用风险"},
+    {"001001", "成交量风险"},
+    {"001002", "价格风险"},
+    {"001003", "市值风险"},
+    {"001004", "股东人数风险"},
+}};
+inline bool FinancialRiskList(std::string_view code) { return code.starts_with("002"); }
+
+// The stock codes ("600001") on one page of a risk list, and how many pages
+// the list has.
+struct RiskListPage {
+  AnswerKind kind = AnswerKind::Failed;
+  std::vector<std::string> codes;
+  int pages = 1;
+};
+RiskListPage ReadRiskListPage(std::string_view body);
 
 }  // namespace kestrova::dataservice

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 
+#include "common/EastMoneyRequests.h"
 #include "dataservice/sources/AnnouncementSource.h"
 #include "rules/AnnualVerdicts.h"
 
@@ -13,6 +16,9 @@ namespace {
 constexpr char kAppointmentsDay[] = "appointments_day";
 constexpr char kForecastsAt[] = "forecasts_at";
 constexpr char kFiguresDay[] = "figures_day";
+constexpr char kRiskListsDay[] = "risk_lists_day";
+// A list longer than this many pages of 500 is not believed.
+constexpr int kRiskListPageCap = 20;
 
 std::string TimeText(MarketTime t) {
   const DateTimeParts p = Split(t);
@@ -139,6 +145,48 @@ bool AnnualReportSource::FetchFigures(const std::string& today, const std::strin
   return goOn;
 }
 
+bool AnnualReportSource::FetchRiskLists(const std::string& today, const StillWanted& running, RoundResult& result,
+                                        bool& failed) {
+  result.riskListsAsked = true;
+  std::map<std::string, std::set<std::string>> listsByCode;
+  bool complete = true;
+  for (const RiskListName& list : kSeasonRiskLists) {
+    for (int page = 1, pages = 1; page <= pages; ++page) {
+      if (pacer_.Cancelled() || (running && !running())) {
+        return false;
+      }
+      const ServiceRequest request = DelistRiskListRequest(endpoints_, list.code, page);
+      const FetchResult answer = pacer_.PacedSend(request, running);
+      ++result.riskListRequests;
+      const std::string body = SuccessBody(answer);
+      const RiskListPage read = body.empty() ? RiskListPage{} : ReadRiskListPage(body);
+      if (read.kind == AnswerKind::Failed || read.pages > kRiskListPageCap) {
+        ++result.failedRiskLists;
+        complete = false;
+        if (pacer_.Cancelled() || pacer_.IsBanned(PacedHostOf(request.request.url))) {
+          return false;
+        }
+        break;
+      }
+      for (const std::string& code : read.codes) {
+        listsByCode[code].insert(list.code);
+      }
+      pages = read.pages;
+    }
+  }
+  if (!complete) {
+    failed = true;
+    return true;
+  }
+  if (!store_.ReplaceRiskLists(listsByCode)) {
+    failed = true;
+    Log("annual season: store write failed: " + store_.LastError());
+    return true;
+  }
+  store_.SetAnnualMeta(kRiskListsDay, today);
+  return true;
+}
+
 AnnualReportSource::RoundResult AnnualReportSource::RunRound(const StillWanted& running, bool force) {
   std::lock_guard lock(roundMutex_);
   RoundResult result;
@@ -165,6 +213,11 @@ AnnualReportSource::RoundResult AnnualReportSource::RunRound(const StillWanted& 
       store_.SetAnnualMeta(kAppointmentsDay, today + "|" + period);
     }
     failed = failed || appointmentsFailed || !goOn;
+  }
+  if (goOn && (force || store_.AnnualMeta(kRiskListsDay) != today)) {
+    bool listsFailed = false;
+    goOn = FetchRiskLists(today, running, result, listsFailed);
+    failed = failed || listsFailed || !goOn;
   }
   if (goOn) {
     goOn = FetchFigures(today, period, running, force, result);

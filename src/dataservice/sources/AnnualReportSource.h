@@ -4,7 +4,8 @@
 // day, the forecasts and express reports hourly from January to April and
 // daily otherwise, each in batches of stocks of one period; the annual
 // report's own figures for the stocks whose report is out and whose figures
-// are not stored yet, at most once a day. What comes is
+// are not stored yet, at most once a day; with the appointed dates, the
+// delisting-risk lists each stock is on. What comes is
 // stored as it comes; a failed or empty answer leaves the stored rows as
 // they were, and the round is asked again after a rest.
 #include <chrono>
@@ -49,6 +50,9 @@ class AnnualReportSource {
     bool figuresAsked = false;
     int requests = 0;
     int failedBatches = 0;  // batches that got no usable answer: their stored rows stay
+    bool riskListsAsked = false;
+    int riskListRequests = 0;
+    int failedRiskLists = 0;  // lists without a usable answer: the day's set is not replaced
   };
   // Asks what is due (everything with `force`) for the stocks of the
   // universe, on the calling thread.
@@ -70,6 +74,9 @@ class AnnualReportSource {
   // are not stored yet; false when the round must stop.
   bool FetchFigures(const std::string& today, const std::string& period, const StillWanted& running, bool force,
                     RoundResult& result);
+  // The delisting-risk lists, every page of each; the stored set is
+  // replaced only when every list answered. False when the round must stop.
+  bool FetchRiskLists(const std::string& today, const StillWanted& running, RoundResult& result, bool& failed);
   void Log(const std::string& line) const;
 
   const Endpoints& endpoints_;

@@ -4,6 +4,7 @@
 // One connection, serialised on a lock; every statement binds its values.
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -136,6 +137,10 @@ class DataStore {
   // When each input was last asked in full ("" never).
   std::string AnnualMeta(const std::string& key) const;
   bool SetAnnualMeta(const std::string& key, const std::string& value);
+  // The delisting-risk lists (their level-2 codes, "002001", "003001", …)
+  // each stock is on, replaced whole by a day's complete set.
+  bool ReplaceRiskLists(const std::map<std::string, std::set<std::string>>& listsByCode);
+  std::map<std::string, std::set<std::string>> RiskLists() const;
 
  private:
   bool EnsureAnnualTablesLocked() const;

@@ -25,7 +25,9 @@ constexpr char kCreateAnnualTables[] =
     " notice_date TEXT NOT NULL, revenue REAL, net_profit REAL, PRIMARY KEY (code, report_date));"
     "CREATE TABLE IF NOT EXISTS annual_figures (code TEXT NOT NULL, report_date TEXT NOT NULL, revenue REAL,"
     " net_profit REAL, net_profit_deducted REAL, net_assets REAL, PRIMARY KEY (code, report_date));"
-    "CREATE TABLE IF NOT EXISTS annual_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+    "CREATE TABLE IF NOT EXISTS annual_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS annual_risk_lists (code TEXT NOT NULL, list_code TEXT NOT NULL,"
+    " PRIMARY KEY (code, list_code))";
 
 // Runs `body` in one transaction: all of it or nothing.
 bool InTransaction(sqlite3* db, std::string& lastError, const std::function<bool()>& body) {
@@ -321,6 +323,49 @@ bool DataStore::SetAnnualMeta(const std::string& key, const std::string& value) 
   upsert.BindText(1, key);
   upsert.BindText(2, value);
   return sqlite3_step(upsert.get()) == SQLITE_DONE;
+}
+
+bool DataStore::ReplaceRiskLists(const std::map<std::string, std::set<std::string>>& listsByCode) {
+  std::lock_guard lock(mutex_);
+  if (!EnsureAnnualTablesLocked()) {
+    return false;
+  }
+  return InTransaction(db_, lastError_, [&] {
+    if (sqlite3_exec(db_, "DELETE FROM annual_risk_lists", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return false;
+    }
+    Statement insert(db_, "INSERT OR IGNORE INTO annual_risk_lists (code, list_code) VALUES (?1, ?2)");
+    if (!insert) {
+      return false;
+    }
+    for (const auto& [code, lists] : listsByCode) {
+      for (const std::string& list : lists) {
+        sqlite3_reset(insert.get());
+        insert.BindText(1, code);
+        insert.BindText(2, list);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+          return false;
+        }
+      }
+    }
+    return true;
+  });
+}
+
+std::map<std::string, std::set<std::string>> DataStore::RiskLists() const {
+  std::lock_guard lock(mutex_);
+  std::map<std::string, std::set<std::string>> lists;
+  if (!EnsureAnnualTablesLocked()) {
+    return lists;
+  }
+  Statement select(db_, "SELECT code, list_code FROM annual_risk_lists");
+  if (!select) {
+    return lists;
+  }
+  while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    lists[select.Text(0)].insert(select.Text(1));
+  }
+  return lists;
 }
 
 }  // namespace kestrova::dataservice
