@@ -169,6 +169,17 @@ class DelistCompanyCasesTest : public ::testing::Test {
     return test::Reply(200, rows.empty() ? test::DataCenterNoRowsAnswer() : test::DataCenterRowsAnswer(rows));
   }
 
+  // Starts the service after the last day's close, runs one pass, which
+  // must count, and reads what the desktop would be answered.
+  void CountAfterTheLastClose(DelistCountdowns& countdowns) {
+    h.StartService();
+    std::optional<MarketTime> last = ParseDateTime(days.back());
+    h.desktop.clock.Set(*last + 15h + 10min);
+    DelistSource::PassResult pass = h.service->Delisting().RunPass();
+    ASSERT_EQ(pass.outcome, DelistSource::Outcome::Counted) << h.LogText();
+    countdowns = ReadDelistCountdowns(SuccessBody(Send(h.desktop.web, DelistCountdownRequest(h.desktop.lines))));
+  }
+
   test::DataServiceHarness h;
   test::MarketFixture market;
   std::vector<std::string> days;
@@ -211,13 +222,8 @@ TEST_F(DelistCompanyCasesTest, EachCompanyCountsWhatTheExchangeCounts) {
   // Receipts, ten to a share: 0.5元 a receipt is 5元 a share.
   lines.push_back({"689009", "九号公司", Closes({{0, 0.5}}), {}, {}, 7e8});
 
-  h.StartService();
-  std::optional<MarketTime> last = ParseDateTime(days.back());
-  h.desktop.clock.Set(*last + 15h + 10min);
-  DelistSource::PassResult pass = h.service->Delisting().RunPass();
-  ASSERT_EQ(pass.outcome, DelistSource::Outcome::Counted) << h.LogText();
-  const DelistCountdowns countdowns =
-      ReadDelistCountdowns(SuccessBody(Send(h.desktop.web, DelistCountdownRequest(h.desktop.lines))));
+  DelistCountdowns countdowns;
+  ASSERT_NO_FATAL_FAILURE(CountAfterTheLastClose(countdowns));
   ASSERT_EQ(countdowns.day, days.back());
 
   for (const Case& c : {
@@ -267,13 +273,8 @@ TEST_F(DelistCompanyCasesTest, BClosesAreValuedAtLastWeeksRate) {
   equities.push_back({"900400", {{-1, 1e9, 1e9}}});
   rateGaps["USDCNYC"].insert(lastFriday);
 
-  h.StartService();
-  std::optional<MarketTime> last = ParseDateTime(days.back());
-  h.desktop.clock.Set(*last + 15h + 10min);
-  DelistSource::PassResult pass = h.service->Delisting().RunPass();
-  ASSERT_EQ(pass.outcome, DelistSource::Outcome::Counted) << h.LogText();
-  const DelistCountdowns countdowns =
-      ReadDelistCountdowns(SuccessBody(Send(h.desktop.web, DelistCountdownRequest(h.desktop.lines))));
+  DelistCountdowns countdowns;
+  ASSERT_NO_FATAL_FAILURE(CountAfterTheLastClose(countdowns));
 
   const DelistCountdown* hkd = countdowns.Find("200300");
   ASSERT_NE(hkd, nullptr);
