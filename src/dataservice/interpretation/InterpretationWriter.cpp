@@ -80,6 +80,14 @@ InterpretationAnswer InterpretationWriter::Request(const std::string& stockCode,
   if (unfinished_.contains(artCode)) {
     return answer;  // pending
   }
+  // The worker may have stored it and left the unfinished set since the
+  // look above: without this second look the text is fetched (and a model
+  // call paid) twice.
+  if (auto stored = store_.FindInterpretation(artCode)) {
+    answer.state = InterpretationAnswer::State::Ready;
+    answer.stored = std::move(*stored);
+    return answer;
+  }
   if (auto failed = failedAt_.find(artCode); failed != failedAt_.end()) {
     if (clock_.Now() - failed->second < kRetryAfterFailure) {
       answer.state = InterpretationAnswer::State::Failed;
