@@ -143,8 +143,10 @@ class SilentCloser {
         }
         char buffer[4096];
         (void)::recv(client, buffer, sizeof buffer, 0);
-        ::close(client);
+        // Counted before the close: the client's request ends with the
+        // close, and the test reads the count right after.
         ++closed_;
+        ::close(client);
       }
     });
   }
